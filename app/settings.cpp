@@ -1,0 +1,30 @@
+#include "settings.h"
+
+#include "platform/file_io.h"
+
+namespace corv {
+
+void ReadSettings(IniFile& ini, const ProgramPaths& paths, OptionStrc& options) {
+    options.RegistrationFile = ini.ReadString(kSectionRegistrationFile, kKeyFileName, "");
+    if (options.RegistrationFile.empty() || !FileExists(options.RegistrationFile)) {
+        ini.WriteString(kSectionRegistrationFile, kKeyFileName, paths.DefaultRegisterFile);
+        options.RegistrationFile = paths.DefaultRegisterFile;
+    }
+    options.RegistrationApp = ini.ReadString(kSectionRegistrationApp, kKeyFileName, "");
+}
+
+void WriteSettings(IniFile& ini, const OptionStrc& options) {
+    ini.WriteString(kSectionRegistrationFile, kKeyFileName, options.RegistrationFile);
+    ini.WriteString(kSectionRegistrationApp, kKeyFileName, options.RegistrationApp);
+}
+
+bool ApplyOptions(IniFile& ini, OptionStrc& options, const std::string& registrationFile,
+                  const std::string& registrationApp) {
+    const bool changed = registrationFile != options.RegistrationFile;
+    options.RegistrationFile = registrationFile;
+    options.RegistrationApp = registrationApp;
+    WriteSettings(ini, options);
+    return changed && FileExists(options.RegistrationFile);
+}
+
+}  // namespace corv

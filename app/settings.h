@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+
+#include "ini_file.h"
+#include "program_paths.h"
+
+namespace corv {
+
+// The program-wide settings.
+struct OptionStrc {
+    std::string RegistrationFile;  // the register file
+    std::string RegistrationApp;   // the outside Registration Application; empty: none
+};
+
+inline constexpr const char* kSectionRegistrationFile = "RegistrationFile";
+inline constexpr const char* kSectionRegistrationApp = "RegistrationApp";
+inline constexpr const char* kKeyFileName = "FileName";
+
+// Reads the settings at start-up. A register path that is empty or names no
+// existing file is replaced by the default, in the settings file too, without a
+// message. When that write fails, SettingsError is thrown with the register path
+// as read kept in options and the application path left empty.
+void ReadSettings(IniFile& ini, const ProgramPaths& paths, OptionStrc& options);
+
+// Writes both settings, register path first.
+void WriteSettings(IniFile& ini, const OptionStrc& options);
+
+// What Options OK does with the two fields, taken as typed. Returns true when
+// the register path changed (exactly, letter case counts) and a file exists at
+// the new path, i.e. when the register must be reloaded. options holds the new
+// values even when writing them throws SettingsError.
+bool ApplyOptions(IniFile& ini, OptionStrc& options, const std::string& registrationFile,
+                  const std::string& registrationApp);
+
+}  // namespace corv

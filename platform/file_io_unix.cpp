@@ -1,0 +1,159 @@
+#include "file_io.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace corv {
+
+namespace {
+
+constexpr size_t kWriteBuffer = 1 << 20;
+
+std::string FolderOf(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+void SyncFolder(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);  // makes the rename itself durable; not all filesystems support it
+    ::close(fd);
+}
+
+}  // namespace
+
+bool FileExists(const std::string& path) {
+    struct stat st {};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+void CreateFolderIgnoringErrors(const std::string& path) {
+    if (!path.empty()) ::mkdir(path.c_str(), 0777);
+}
+
+InputFile::~InputFile() {
+    if (m_fd >= 0) ::close(m_fd);
+}
+
+bool InputFile::Open(const std::string& path) {
+    m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    return m_fd >= 0;
+}
+
+uint64_t InputFile::Size() const {
+    struct stat st {};
+    if (m_fd < 0 || ::fstat(m_fd, &st) != 0) return 0;
+    return static_cast<uint64_t>(st.st_size);
+}
+
+bool InputFile::ReadAll(char* destination, uint64_t size) {
+    uint64_t done = 0;
+    while (done < size) {
+        const ssize_t got = ::pread(m_fd, destination + done, size - done, static_cast<off_t>(done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        done += static_cast<uint64_t>(got);
+    }
+    return true;
+}
+
+AtomicFileWriter::AtomicFileWriter(std::string path) : m_path(std::move(path)) {}
+
+AtomicFileWriter::~AtomicFileWriter() { Abort(); }
+
+bool AtomicFileWriter::Open() {
+    // Replacing a symbolic link would cut it off from its file: write the file it names.
+    if (char* real = ::realpath(m_path.c_str(), nullptr)) {
+        struct stat link {};
+        if (::lstat(m_path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) m_path = real;
+        ::free(real);
+    }
+    const auto slash = m_path.find_last_of('/');
+    const std::string name = slash == std::string::npos ? m_path : m_path.substr(slash + 1);
+    const std::string folder = slash == std::string::npos ? std::string() : m_path.substr(0, slash + 1);
+    std::string pattern = folder + "." + name + ".XXXXXX";
+    m_fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (m_fd < 0) return false;
+    m_tempPath = pattern;
+
+    // Keep the mode of the file we replace; a new file gets the usual 0666 less umask.
+    struct stat st {};
+    mode_t mode;
+    if (::stat(m_path.c_str(), &st) == 0) {
+        mode = st.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    if (::fchmod(m_fd, mode) != 0) {
+        Abort();
+        return false;
+    }
+    m_buffer.resize(kWriteBuffer);
+    return true;
+}
+
+bool AtomicFileWriter::Write(std::string_view bytes) {
+    if (m_fd < 0 || m_failed) return false;
+    while (!bytes.empty()) {
+        if (m_used == m_buffer.size() && !Flush()) return false;
+        const size_t n = std::min(bytes.size(), m_buffer.size() - m_used);
+        std::memcpy(m_buffer.data() + m_used, bytes.data(), n);
+        m_used += n;
+        bytes.remove_prefix(n);
+    }
+    return true;
+}
+
+bool AtomicFileWriter::Flush() {
+    size_t done = 0;
+    while (done < m_used) {
+        const ssize_t put = ::write(m_fd, m_buffer.data() + done, m_used - done);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) {
+            m_failed = true;
+            return false;
+        }
+        done += static_cast<size_t>(put);
+    }
+    m_used = 0;
+    return true;
+}
+
+bool AtomicFileWriter::Commit() {
+    if (m_fd < 0 || m_failed || !Flush() || ::fsync(m_fd) != 0) {
+        Abort();
+        return false;
+    }
+    const int fd = m_fd;
+    m_fd = -1;
+    if (::close(fd) != 0 || ::rename(m_tempPath.c_str(), m_path.c_str()) != 0) {
+        ::unlink(m_tempPath.c_str());
+        m_tempPath.clear();
+        return false;
+    }
+    m_tempPath.clear();
+    SyncFolder(FolderOf(m_path));
+    return true;
+}
+
+void AtomicFileWriter::Abort() {
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    if (!m_tempPath.empty()) {
+        ::unlink(m_tempPath.c_str());
+        m_tempPath.clear();
+    }
+}
+
+}  // namespace corv

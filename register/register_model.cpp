@@ -1,0 +1,199 @@
+#include "register_model.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#include "platform/file_io.h"
+#include "register_error.h"
+
+namespace corv {
+
+namespace {
+
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (Upper(a[i]) != Upper(b[i])) return false;
+    return true;
+}
+
+// Whether the line is exactly the writing rules' form of six fields, so that it
+// can be written back as it stands. Also gives the ID's length when the ID has
+// no doubled quote and the License Key's bytes.
+struct Shape {
+    bool canonical = false;
+    bool simpleId = false;
+    uint32_t idLength = 0;
+    size_t keyCharacters = 0;
+};
+
+Shape Inspect(std::string_view line) {
+    Shape shape;
+    size_t pos = 0;
+    for (int field = 0; field < RegistrationItem::kFieldCount; ++field) {
+        if (field) {
+            if (pos >= line.size() || line[pos] != ',') return shape;
+            ++pos;
+        }
+        if (pos >= line.size() || line[pos] != '"') return shape;
+        const size_t start = ++pos;
+        size_t doubled = 0;
+        for (;;) {
+            const size_t quote = line.find('"', pos);
+            if (quote == std::string_view::npos) return shape;
+            if (quote + 1 < line.size() && line[quote + 1] == '"') {
+                ++doubled;
+                pos = quote + 2;
+                continue;
+            }
+            if (field == 2) shape.keyCharacters = CharacterCount(line.substr(start, quote - start)) - doubled;
+            if (field == 0 && !doubled) {
+                shape.simpleId = true;
+                shape.idLength = static_cast<uint32_t>(quote - start);
+            }
+            pos = quote + 1;
+            break;
+        }
+    }
+    shape.canonical = pos == line.size();
+    if (!shape.canonical) shape.simpleId = false;
+    return shape;
+}
+
+}  // namespace
+
+std::string_view RegisterModel::LineOf(const Row& row) const {
+    const char* base = (row.flags & kEdited) ? m_edited.data() : m_file->Data();
+    return {base + row.offset, row.length};
+}
+
+RegisterModel::Row RegisterModel::MakeRow(std::string_view line, uint64_t offset, uint8_t flags) const {
+    if (line.size() > std::numeric_limits<uint32_t>::max())
+        throw RegisterError("A line of the register is too long");
+    Row row{};
+    row.offset = offset;
+    row.length = static_cast<uint32_t>(line.size());
+    row.flags = flags;
+    const Shape shape = Inspect(line);
+    std::string_view id;
+    std::string parsedId;
+    // Only lines that are not in the written form are parsed whole here.
+    const RegistrationItem item = shape.canonical ? RegistrationItem{} : ParseRegistrationLine(line);
+    if (shape.canonical) row.flags |= kCanonical;
+    if (shape.simpleId) {
+        row.flags |= kSimpleId;
+        row.idLength = shape.idLength;
+        id = line.substr(1, shape.idLength);
+    } else if (shape.canonical) {
+        parsedId = ParseRegistrationLine(line).RegID;  // an ID with a doubled quote: rare
+        id = parsedId;
+    } else {
+        id = item.RegID;
+    }
+    for (size_t i = 0; i < kHeadSize && i < id.size(); ++i) row.head[i] = Upper(id[i]);
+    const size_t keyCharacters = shape.canonical ? shape.keyCharacters : CharacterCount(item.LicKey);
+    if (keyCharacters > 14) row.flags |= kLongKey;
+    return row;
+}
+
+void RegisterModel::Clear() {
+    m_rows.clear();
+    m_rows.shrink_to_fit();
+    m_edited.clear();
+    m_edited.shrink_to_fit();
+    m_file.reset();
+}
+
+void RegisterModel::Fill(const RegisterText& text) {
+    Clear();
+    m_file = text.Bytes();
+    m_rows.reserve(text.LineCount());
+    for (size_t i = 0; i < text.LineCount(); ++i) {
+        const std::string_view line = text.Line(i);
+        if (IsBlankLine(line)) continue;
+        m_rows.push_back(MakeRow(line, text.LineOffset(i), 0));
+    }
+}
+
+RegistrationItem RegisterModel::Item(size_t row) const {
+    return ParseRegistrationLine(LineOf(m_rows[row]));
+}
+
+std::string RegisterModel::Field(size_t row, int field) const {
+    const Row& r = m_rows[row];
+    if (field == 0 && (r.flags & kSimpleId)) return std::string(LineOf(r).substr(1, r.idLength));
+    return Item(row).Field(field);
+}
+
+RegisterModel::Row RegisterModel::StoreEdited(const RegistrationItem& item) {
+    const uint64_t offset = m_edited.size();
+    AppendRegistrationLine(m_edited, item);
+    const std::string_view line(m_edited.data() + offset, m_edited.size() - offset);
+    return MakeRow(line, offset, kEdited);
+}
+
+void RegisterModel::Append(const RegistrationItem& item) {
+    m_rows.push_back(StoreEdited(item));
+}
+
+void RegisterModel::Update(size_t row, const RegistrationItem& item) {
+    m_rows.at(row) = StoreEdited(item);
+}
+
+void RegisterModel::Erase(std::vector<size_t> rows) {
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    size_t out = 0, next = 0;
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        if (next < rows.size() && rows[next] == i) {
+            ++next;
+            continue;
+        }
+        m_rows[out++] = m_rows[i];
+    }
+    m_rows.resize(out);
+}
+
+std::optional<size_t> RegisterModel::Find(std::string_view text, bool whole) const {
+    std::string wanted(text);
+    for (char& c : wanted) c = Upper(c);
+    const size_t headLength = std::min(wanted.size(), kHeadSize);
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        const Row& row = m_rows[i];
+        if (row.flags & kSimpleId) {
+            if (whole ? row.idLength != wanted.size() : row.idLength < wanted.size()) continue;
+            if (std::memcmp(row.head, wanted.data(), headLength) != 0) continue;
+            const std::string_view id = LineOf(row).substr(1, row.idLength);
+            if (EqualIgnoringCase(id.substr(headLength, wanted.size() - headLength),
+                                  std::string_view(wanted).substr(headLength)))
+                return i;
+        } else {
+            const std::string id = Item(i).RegID;
+            if (whole ? id.size() != wanted.size() : id.size() < wanted.size()) continue;
+            if (EqualIgnoringCase(std::string_view(id).substr(0, wanted.size()), wanted)) return i;
+        }
+    }
+    return std::nullopt;
+}
+
+void RegisterModel::Save(const std::string& path) const {
+    AtomicFileWriter writer(path);
+    const bool ok = writer.Open() &&
+                    Write([&](std::string_view piece) { return writer.Write(piece); }) &&
+                    writer.Commit();
+    if (!ok) throw RegisterError("Cannot create file " + path);
+}
+
+std::string RegisterModel::ToText() const {
+    std::string text;
+    Write([&](std::string_view piece) {
+        text.append(piece);
+        return true;
+    });
+    return text;
+}
+
+}  // namespace corv

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "register_text.h"
+#include "registration_item.h"
+
+namespace corv {
+
+// The list's working copy of the register. Each row keeps where its line's bytes
+// lie (in the loaded file or in a block of edited lines) and a few facts taken
+// while filling, never six separate strings: a million rows cost about 24 bytes
+// each beside the file's own bytes. Rows that are not edited keep their bytes.
+class RegisterModel {
+public:
+    // Empties the model, then appends a row for every line of the text that
+    // holds a record (empty and all-blank lines hold none).
+    void Fill(const RegisterText& text);
+    void Clear();
+
+    size_t Size() const { return m_rows.size(); }
+    RegistrationItem Item(size_t row) const;
+    std::string Field(size_t row, int field) const;
+    // The picture rule of the list: a License Key longer than 14 characters.
+    bool HasLongKey(size_t row) const { return m_rows[row].flags & kLongKey; }
+
+    void Append(const RegistrationItem& item);
+    void Update(size_t row, const RegistrationItem& item);
+    // Removes the given rows (any order, duplicates allowed).
+    void Erase(std::vector<size_t> rows);
+
+    // The first row from the top whose Registration ID begins with text (whole:
+    // equals it), letters compared without regard to case.
+    std::optional<size_t> Find(std::string_view text, bool whole) const;
+
+    // Every row's line by the writing rules, each followed by CR LF, in list order.
+    // Calls sink with consecutive pieces; stops and returns false when sink does.
+    template <typename Sink>
+    bool Write(Sink&& sink) const;
+
+    // Writes the register file whole, replacing it atomically. Throws
+    // RegisterError("Cannot create file <path>") when it cannot.
+    void Save(const std::string& path) const;
+    std::string ToText() const;
+
+private:
+    enum Flags : uint8_t {
+        kEdited = 1,     // the line lives in m_edited, not in the loaded file
+        kCanonical = 2,  // the line is exactly what the writing rules make of its fields
+        kSimpleId = 4,   // the ID is the bytes [1, 1 + idLength) of the line
+        kLongKey = 8,
+    };
+    static constexpr size_t kHeadSize = 7;
+    struct Row {
+        uint64_t offset;
+        uint32_t length;
+        uint32_t idLength;
+        uint8_t flags;
+        char head[kHeadSize];  // the ID's first bytes in capitals, for a fast find
+    };
+    static_assert(sizeof(Row) == 24);
+
+    std::string_view LineOf(const Row& row) const;
+    Row MakeRow(std::string_view line, uint64_t offset, uint8_t flags) const;
+    Row StoreEdited(const RegistrationItem& item);
+
+    std::shared_ptr<const FileBytes> m_file;
+    std::string m_edited;  // lines stored from the screen since the last fill
+    std::vector<Row> m_rows;
+};
+
+template <typename Sink>
+bool RegisterModel::Write(Sink&& sink) const {
+    static constexpr std::string_view kLineEnd = "\r\n";
+    std::string scratch;
+    for (const Row& row : m_rows) {
+        const std::string_view line = LineOf(row);
+        if (row.flags & kCanonical) {
+            if (!sink(line)) return false;
+        } else {
+            scratch.clear();
+            AppendRegistrationLine(scratch, ParseRegistrationLine(line));
+            if (!sink(std::string_view(scratch))) return false;
+        }
+        if (!sink(kLineEnd)) return false;
+    }
+    return true;
+}
+
+}  // namespace corv

@@ -1,0 +1,49 @@
+#include "register_text.h"
+
+#include <cstring>
+#include <limits>
+
+#include "platform/file_io.h"
+#include "register_error.h"
+
+namespace corv {
+
+RegisterText RegisterText::Load(const std::string& path) {
+    RegisterText text;
+    if (!FileExists(path)) return text;
+    InputFile file;
+    if (!file.Open(path)) throw RegisterError("Cannot open file " + path);
+    const uint64_t size = file.Size();
+    auto block = std::make_shared<FileBytes>(size);
+    if (!file.ReadAll(block->Data(), size)) throw RegisterError("Cannot open file " + path);
+    text.m_bytes = std::move(block);
+    text.SplitLines();
+    return text;
+}
+
+RegisterText RegisterText::FromBytes(std::string_view bytes) {
+    RegisterText text;
+    auto block = std::make_shared<FileBytes>(bytes.size());
+    std::memcpy(block->Data(), bytes.data(), bytes.size());
+    text.m_bytes = std::move(block);
+    text.SplitLines();
+    return text;
+}
+
+void RegisterText::SplitLines() {
+    const std::string_view all = m_bytes->View();
+    size_t pos = 0;
+    while (pos < all.size()) {
+        size_t end = all.find('\n', pos);
+        const size_t next = end == std::string_view::npos ? all.size() : end + 1;
+        if (end == std::string_view::npos) end = all.size();
+        size_t length = end - pos;
+        if (length && all[pos + length - 1] == '\r') --length;
+        if (length > std::numeric_limits<uint32_t>::max())
+            throw RegisterError("A line of the register is too long");
+        m_lines.push_back({pos, static_cast<uint32_t>(length)});
+        pos = next;
+    }
+}
+
+}  // namespace corv

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace corv {
+
+// The register file's bytes, read whole into one block that the lines and the
+// model's rows point into, so a million records cost one allocation.
+class FileBytes {
+public:
+    explicit FileBytes(size_t size) : m_data(new char[size ? size : 1]), m_size(size) {}
+    char* Data() { return m_data.get(); }
+    const char* Data() const { return m_data.get(); }
+    size_t Size() const { return m_size; }
+    std::string_view View() const { return {m_data.get(), m_size}; }
+
+private:
+    std::unique_ptr<char[]> m_data;
+    size_t m_size;
+};
+
+// The register text: the file's lines in order, as they stand in the file.
+// A final line end does not count as an extra empty line.
+class RegisterText {
+public:
+    RegisterText() = default;
+
+    // The lines of the file at path; an empty text when no file is there.
+    // Throws RegisterError("Cannot open file <path>") when one is there but
+    // cannot be read.
+    static RegisterText Load(const std::string& path);
+    static RegisterText FromBytes(std::string_view bytes);
+
+    size_t LineCount() const { return m_lines.size(); }
+    bool Empty() const { return m_lines.empty(); }
+    std::string_view Line(size_t index) const {
+        const Span& s = m_lines[index];
+        return {m_bytes->Data() + s.offset, s.length};
+    }
+    uint64_t LineOffset(size_t index) const { return m_lines[index].offset; }
+    const std::shared_ptr<const FileBytes>& Bytes() const { return m_bytes; }
+
+private:
+    struct Span {
+        uint64_t offset;
+        uint32_t length;
+    };
+    void SplitLines();
+
+    std::shared_ptr<const FileBytes> m_bytes;
+    std::vector<Span> m_lines;
+};
+
+}  // namespace corv

@@ -1,0 +1,187 @@
+#include "register/register_model.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "register/register_error.h"
+#include "temp_dir.h"
+
+using corv::RegisterModel;
+using corv::RegisterText;
+using corv::RegistrationItem;
+using corv::test::ReadBytes;
+using corv::test::TempDir;
+using corv::test::WriteBytes;
+
+namespace {
+
+RegisterModel Filled(const std::string& bytes) {
+    RegisterModel model;
+    model.Fill(RegisterText::FromBytes(bytes));
+    return model;
+}
+
+TEST(RegisterText, SplitsLinesWithoutAnExtraOneForTheFinalLineEnd) {
+    struct Case {
+        std::string bytes;
+        std::vector<std::string> lines;
+    };
+    const std::vector<Case> cases = {
+        {"", {}},
+        {"a\r\nb\r\n", {"a", "b"}},
+        {"a\nb\n", {"a", "b"}},
+        {"a\r\nb", {"a", "b"}},
+        {"a\r\n\r\nb\r\n", {"a", "", "b"}},
+        {"\r\n", {""}},
+    };
+    for (const auto& c : cases) {
+        const RegisterText text = RegisterText::FromBytes(c.bytes);
+        ASSERT_EQ(text.LineCount(), c.lines.size()) << c.bytes;
+        for (size_t i = 0; i < c.lines.size(); ++i) EXPECT_EQ(text.Line(i), c.lines[i]);
+    }
+}
+
+TEST(RegisterText, MissingFileIsEmptyAndUnreadableFileThrows) {
+    TempDir dir;
+    EXPECT_TRUE(RegisterText::Load(dir / "none.csv").Empty());
+
+    // A socket exists but can be opened by nobody, not even root.
+    const std::string socketPath = dir / "locked.csv";
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", socketPath.c_str());
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    try {
+        RegisterText::Load(socketPath);
+        ADD_FAILURE() << "no error";
+    } catch (const corv::RegisterError& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot open file " + socketPath);
+    }
+    ::close(fd);
+}
+
+TEST(RegisterModel, FillSkipsBlankLinesAndKeepsEverythingAfterThem) {
+    const RegisterModel model = Filled(
+        "\"A\",\"d\",\"k\",\"i\",\"e\",\"n\"\r\n"
+        "\r\n"
+        "   \r\n"
+        "\"B\",\"unclosed\r\n"
+        "C\r\n");
+    ASSERT_EQ(model.Size(), 3u);
+    EXPECT_EQ(model.Item(0), (RegistrationItem{"A", "d", "k", "i", "e", "n"}));
+    EXPECT_EQ(model.Item(1), (RegistrationItem{"B", "unclosed", "", "", "", ""}));
+    EXPECT_EQ(model.Item(2), (RegistrationItem{"C", "", "", "", "", ""}));
+}
+
+TEST(RegisterModel, WritesCanonicalLinesAsReadAndOthersByTheWritingRules) {
+    const std::string canonical = "\"A\",\"d\",\"K\"\"Q\",\"i\",\"e\",\"\xFF\xFE\"\r\n";
+    const RegisterModel model = Filled(canonical + "B c,,x\n" + "\"C\",\"\",\"\",\"\",\"\",\"\",\"7\"\r\n");
+    EXPECT_EQ(model.ToText(), canonical + "\"B\",\"c\",\"\",\"x\",\"\",\"\"\r\n" +
+                                  "\"C\",\"\",\"\",\"\",\"\",\"\"\r\n");
+}
+
+TEST(RegisterModel, PictureRuleAtFourteenAndFifteenCharacters) {
+    RegisterModel model;
+    model.Append({"A", "", std::string(14, 'K'), "", "", ""});
+    model.Append({"B", "", std::string(15, 'K'), "", "", ""});
+    model.Append({"C", "", std::string(13, 'K') + "\"", "", "", ""});  // a quote is one character
+    model.Append({"D", "", std::string(7, 'K') + "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", "", "", ""});
+    EXPECT_FALSE(model.HasLongKey(0));
+    EXPECT_TRUE(model.HasLongKey(1));
+    EXPECT_FALSE(model.HasLongKey(2));
+    EXPECT_FALSE(model.HasLongKey(3));
+    const RegisterModel loaded = Filled("A,d," + std::string(15, 'k') + "\r\n");
+    EXPECT_TRUE(loaded.HasLongKey(0));
+}
+
+TEST(RegisterModel, FindByPrefixOrWholeIgnoringCase) {
+    const RegisterModel model = Filled(
+        "\"XAB\",\"\",\"\",\"\",\"\",\"\"\r\n"
+        "\"abcdefghij\",\"\",\"\",\"\",\"\",\"\"\r\n"
+        "\"AB\",\"\",\"\",\"\",\"\",\"\"\r\n"
+        "AB\"\"C,x\r\n"
+        "\"Q\"\"Z\",\"\",\"\",\"\",\"\",\"\"\r\n"
+        "\"ab\",\"\",\"\",\"\",\"\",\"\"\r\n");
+    struct Case {
+        std::string text;
+        bool whole;
+        std::optional<size_t> row;
+    };
+    const std::vector<Case> cases = {
+        {"AB", false, 1},          {"ab", true, 2},         {"ABCDEFGHIJ", true, 1},
+        {"ABCDEFGHIJK", false, {}}, {"abcdefghi", false, 1}, {"XA", false, 0},
+        {"AB\"\"C", true, 3},      {"q\"z", true, 4},        {"", false, 0},
+        {"ZZ", false, {}},         {"ABCDEFGHIX", false, {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(model.Find(c.text, c.whole), c.row) << c.text << " " << c.whole;
+}
+
+TEST(RegisterModel, AppendUpdateEraseKeepOrder) {
+    RegisterModel model = Filled("\"A\"\r\n\"B\"\r\n\"C\"\r\n\"D\"\r\n");
+    model.Update(1, {"b2", "today", "", "", "", ""});
+    model.Append({"E", "", "", "", "", ""});
+    model.Erase({3, 0, 3});
+    ASSERT_EQ(model.Size(), 3u);
+    EXPECT_EQ(model.Field(0, 0), "b2");
+    EXPECT_EQ(model.Field(0, 1), "today");
+    EXPECT_EQ(model.Field(1, 0), "C");
+    EXPECT_EQ(model.Field(2, 0), "E");
+    EXPECT_EQ(model.Find("B2", true), 0u);
+}
+
+TEST(RegisterModel, SaveReplacesTheFileWholeKeepingItsMode) {
+    TempDir dir;
+    const std::string path = dir / "REGLIST.CSV";
+    WriteBytes(path, "\"A\",\"\",\"\",\"\",\"\",\"\"\r\n");
+    ::chmod(path.c_str(), 0640);
+    RegisterModel model;
+    model.Fill(RegisterText::Load(path));
+    model.Append({"B", "x", "", "", "", ""});
+    model.Save(path);
+    EXPECT_EQ(ReadBytes(path), "\"A\",\"\",\"\",\"\",\"\",\"\"\r\n\"B\",\"x\",\"\",\"\",\"\",\"\"\r\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    // Nothing but the register is left in the folder.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
+}
+
+TEST(RegisterModel, EmptyRegisterIsAnEmptyFile) {
+    TempDir dir;
+    RegisterModel model = Filled("\"A\"\r\n");
+    model.Erase({0});
+    model.Save(dir / "r.csv");
+    EXPECT_EQ(ReadBytes(dir / "r.csv"), "");
+}
+
+TEST(RegisterModel, FailedWriteKeepsTheChangeForTheNextWrite) {
+    TempDir dir;
+    RegisterModel model = Filled("\"A\"\r\n");
+    model.Append({"B", "", "", "", "", ""});
+    const std::string bad = dir / "no-such-folder/REGLIST.CSV";
+    try {
+        model.Save(bad);
+        ADD_FAILURE() << "no error";
+    } catch (const corv::RegisterError& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot create file " + bad);
+    }
+    ASSERT_EQ(model.Size(), 2u);
+    model.Save(dir / "good.csv");
+    EXPECT_EQ(ReadBytes(dir / "good.csv"),
+              "\"A\",\"\",\"\",\"\",\"\",\"\"\r\n\"B\",\"\",\"\",\"\",\"\",\"\"\r\n");
+}
+
+TEST(RegisterModel, SaveThroughASymbolicLinkKeepsTheLink) {
+    TempDir dir;
+    WriteBytes(dir / "real.csv", "");
+    std::filesystem::create_symlink(dir / "real.csv", dir / "link.csv");
+    Filled("\"A\"\r\n").Save(dir / "link.csv");
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.csv"));
+    EXPECT_EQ(ReadBytes(dir / "real.csv"), "\"A\",\"\",\"\",\"\",\"\",\"\"\r\n");
+}
+
+}  // namespace
