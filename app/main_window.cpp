@@ -1,0 +1,93 @@
+// The main window's creation, start-up order, Options and close-down.
+#include "main_window.h"
+
+#include <wx/sizer.h>
+#include <wx/splitter.h>
+#include <wx/statusbr.h>
+#include <wx/textctrl.h>
+
+#include "commands.h"
+#include "message_boxes.h"
+#include "option_dialog.h"
+#include "register/ui/frame_list.h"
+#include "register/ui/frame_view.h"
+#include "register/ui/register_list_view.h"
+#include "register/ui/text_codec.h"
+#include "settings_error.h"
+
+namespace corv {
+
+TFormMain::TFormMain(const StartupContext& context)
+    : wxFrame(nullptr, wxID_ANY, "", wxDefaultPosition, wxSize(kDesignWidth, kDesignHeight),
+              wxDEFAULT_FRAME_STYLE, "TFormMain"),
+      m_context(context) {
+    BuildWindow();
+    BindCommands();
+    FormCreate();
+    m_formOption = new TFormOption(this, *m_context.dialogs);
+}
+
+TFormMain::~TFormMain() = default;
+
+void TFormMain::BuildWindow() {
+    BuildMenuBar();
+    BuildStatusBar();
+
+    auto* client = new wxPanel(this);
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    BuildToolBars(client, column);
+
+    m_splitter = new wxSplitterWindow(client, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                      wxSP_LIVE_UPDATE | wxSP_THIN_SASH);
+    m_splitter->SetMinimumPaneSize(80);
+    m_frameView = new TFrameView(m_splitter);
+    m_frameList = new TFrameList(m_splitter, m_model);
+    m_splitter->SplitVertically(m_frameView, m_frameList, TFrameView::kWidth);
+    column->Add(m_splitter, 1, wxEXPAND);
+    client->SetSizer(column);
+}
+
+void TFormMain::FormCreate() {
+    SetTitle(kAppTitle);
+    if (m_context.secondInstance) return;  // the hand-over takes the rest of start-up
+
+    m_hintHandlerInstalled = true;
+    m_paths = ProgramPaths::FromExecutable(m_context.executablePath);
+    m_settings = std::make_unique<IniFile>(m_paths.SettingsFile);
+    try {
+        ReadSettings(*m_settings, m_paths, m_options);
+        CreateFolderPath(m_paths.LogDir);
+        LoadRegistrationFile(m_options.RegistrationFile);
+        FillRegistrationList();
+        RefreshStatusBar();
+    } catch (const std::exception& e) {
+        // The rest of start-up is skipped; the window keeps its design size.
+        ShowApplicationError(e.what());
+        return;
+    }
+    SetSize(kNormalWidth, kNormalHeight);
+    Centre(wxBOTH);
+    Maximize(true);
+}
+
+void TFormMain::ShowOptions() {
+    if (m_formOption->Open(m_options) != wxID_OK) return;
+    const bool reload = ApplyOptions(*m_settings, m_options, FromDisplay(m_formOption->EditListFile->GetValue()),
+                                     FromDisplay(m_formOption->EditExternAppFile->GetValue()));
+    if (!reload) return;
+    LoadRegistrationFile(m_options.RegistrationFile);
+    FillRegistrationList();
+    RefreshStatusBar();
+}
+
+void TFormMain::FormCloseQuery(wxCloseEvent& event) {
+    if (m_closing && event.CanVeto()) {
+        event.Veto();
+        return;
+    }
+    // FormClose: nothing is saved at close-down.
+    m_closing = true;
+    Destroy();
+}
+
+}  // namespace corv

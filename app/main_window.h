@@ -1,0 +1,105 @@
+#pragma once
+
+#include <wx/frame.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "dialog_service.h"
+#include "ini_file.h"
+#include "program_paths.h"
+#include "register/register_model.h"
+#include "register/register_text.h"
+#include "settings.h"
+
+class wxSplitterWindow;
+class wxToolBar;
+
+namespace corv {
+
+class TFrameList;
+class TFrameView;
+class TFormOption;
+
+// What the main window needs from the process that creates it.
+struct StartupContext {
+    std::string executablePath;
+    bool secondInstance = false;
+    DialogService* dialogs = nullptr;  // not owned
+};
+
+// The main window: the register list on the right, the record on the screen on
+// the left, the frame's menus, toolbars and status bar. Its operations are the
+// program's operations; handlers gather what the controls say and call them.
+class TFormMain : public wxFrame {
+public:
+    explicit TFormMain(const StartupContext& context);
+    ~TFormMain() override;
+
+    // Register operations.
+    void LoadRegistrationFile(const std::string& path);
+    void FillRegistrationList();
+    void AddRegistrationItem(const std::string& line);
+    void UpdateRegistrationItem(size_t row, const std::string& line);
+    void SaveRegistrationList(const std::string& path);
+    std::optional<size_t> FindRegistrationItem(const std::string& text, bool whole) const;
+    void RefreshStatusBar();
+    void ShowStatusHint(const wxString& hint);
+    void ShowRegistration(size_t row);
+
+    // Frame commands.
+    void ShowOptions();
+
+    // Read access for other windows and for tests.
+    const ProgramPaths& Paths() const { return m_paths; }
+    const OptionStrc& Options() const { return m_options; }
+    const RegisterModel& Model() const { return m_model; }
+    bool Closing() const { return m_closing; }
+    bool InHintState() const;
+    TFrameList* FrameList() const { return m_frameList; }
+    TFrameView* FrameView() const { return m_frameView; }
+    TFormOption* FormOption() const { return m_formOption; }
+    wxToolBar* MainToolBar() const { return m_toolBar; }
+    wxToolBar* ToolsToolBar() const { return m_toolsBar; }
+
+    static constexpr int kNormalWidth = 743, kNormalHeight = 544;
+    static constexpr int kDesignWidth = 640, kDesignHeight = 452;
+
+private:
+    void BuildWindow();
+    void BuildMenuBar();
+    void BuildToolBars(wxWindow* parent, wxSizer* sizer);
+    void BuildStatusBar();
+    void BindCommands();
+    void BindHints(wxWindow* root);
+    void FormCreate();
+    void FormCloseQuery(wxCloseEvent& event);
+    void UpdateCommandStates();
+    void UpdateEditCommand(wxUpdateUIEvent& event);
+    void EditCommand(int id);
+    void ListViewListClick();
+    void DoGiveHelp(const wxString& text, bool show) override;
+
+    // Binds a command id to a handler that reports its errors in the error box.
+    template <typename F>
+    void OnCommand(int id, F handler);
+
+    StartupContext m_context;
+    ProgramPaths m_paths;
+    std::unique_ptr<IniFile> m_settings;
+    OptionStrc m_options;
+    RegisterText m_text;
+    RegisterModel m_model;
+    bool m_closing = false;
+    bool m_hintHandlerInstalled = false;
+
+    wxToolBar* m_toolBar = nullptr;
+    wxToolBar* m_toolsBar = nullptr;
+    wxSplitterWindow* m_splitter = nullptr;
+    TFrameList* m_frameList = nullptr;
+    TFrameView* m_frameView = nullptr;
+    TFormOption* m_formOption = nullptr;
+};
+
+}  // namespace corv

@@ -1,0 +1,99 @@
+#include "option_dialog.h"
+
+#include <wx/artprov.h>
+#include <wx/button.h>
+#include <wx/sizer.h>
+#include <wx/statbmp.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "dialog_service.h"
+#include "register/ui/text_codec.h"
+#include "settings.h"
+
+namespace corv {
+
+namespace {
+
+// One group: picture at the top left, the explanation beside it, and under the
+// explanation the label, the field and its "..." button in one row.
+wxStaticBoxSizer* Group(wxWindow* parent, const wxString& caption, const wxArtID& art,
+                        const wxString& explanation, const wxString& label, wxTextCtrl*& field,
+                        const wxString& fieldName, wxButton*& browse, const wxString& browseName) {
+    auto* group = new wxStaticBoxSizer(wxVERTICAL, parent, caption);
+    wxWindow* box = group->GetStaticBox();
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    row->Add(new wxStaticBitmap(box, wxID_ANY, wxArtProvider::GetBitmap(art, wxART_MESSAGE_BOX, wxSize(32, 32))), 0,
+             wxALL, 4);
+    auto* right = new wxBoxSizer(wxVERTICAL);
+    right->Add(new wxStaticText(box, wxID_ANY, explanation), 0, wxBOTTOM, 8);
+    auto* line = new wxBoxSizer(wxHORIZONTAL);
+    line->Add(new wxStaticText(box, wxID_ANY, label), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
+    field = new wxTextCtrl(box, wxID_ANY, "", wxDefaultPosition, wxSize(220, -1), 0, wxDefaultValidator, fieldName);
+    line->Add(field, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
+    browse = new wxButton(box, wxID_ANY, "...", wxDefaultPosition, wxSize(28, -1), 0, wxDefaultValidator,
+                          browseName);
+    line->Add(browse, 0, wxALIGN_CENTER_VERTICAL);
+    right->Add(line, 0, wxEXPAND);
+    row->Add(right, 1, wxALL, 4);
+    group->Add(row, 1, wxEXPAND);
+    return group;
+}
+
+}  // namespace
+
+TFormOption::TFormOption(wxWindow* parent, DialogService& dialogs)
+    : wxDialog(parent, wxID_ANY, "Options", wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE,
+               "TFormOption"),
+      m_dialogs(dialogs) {
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    column->Add(Group(this, "Registration List", wxART_REPORT_VIEW,
+                      "You can specify which file to save the Registration List.", "&File:", EditListFile,
+                      "EditListFile", ButtonListBrowse, "ButtonListBrowse"),
+                1, wxEXPAND | wxALL, 6);
+    column->Add(Group(this, "Registration Application", wxART_EXECUTABLE_FILE,
+                      "You can assign which Registration Application to process the\nregistration data.",
+                      "A&pplication:", EditExternAppFile, "EditExternAppFile", ButtonExternAppBrowse,
+                      "ButtonExternAppBrowse"),
+                1, wxEXPAND | wxLEFT | wxRIGHT, 6);
+
+    ButtonOk = new wxButton(this, wxID_OK, "OK", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "ButtonOk");
+    ButtonCancel = new wxButton(this, wxID_CANCEL, "Cancel", wxDefaultPosition, wxDefaultSize, 0,
+                                wxDefaultValidator, "ButtonCancel");
+    ButtonHelp = new wxButton(this, wxID_HELP, "&Help", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
+                              "ButtonHelp");
+    ButtonOk->SetDefault();
+    SetEscapeId(wxID_CANCEL);
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    buttons->AddStretchSpacer();
+    for (wxButton* b : {ButtonOk, ButtonCancel, ButtonHelp}) buttons->Add(b, 0, wxLEFT, 6);
+    column->Add(buttons, 0, wxEXPAND | wxALL, 6);
+    SetSizer(column);
+    SetClientSize(kClientWidth, kClientHeight);
+    Layout();
+    Centre(wxBOTH);
+
+    ButtonListBrowse->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Browse(EditListFile, kListFilter); });
+    ButtonExternAppBrowse->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Browse(EditExternAppFile, kAppFilter); });
+    ButtonHelp->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+        if (OnHelp) OnHelp();
+    });
+    // F1 anywhere in the dialog asks for the same topic as "&Help".
+    Bind(wxEVT_HELP, [this](wxHelpEvent&) {
+        if (OnHelp) OnHelp();
+    });
+}
+
+int TFormOption::Open(const OptionStrc& options) {
+    EditListFile->ChangeValue(ToDisplay(options.RegistrationFile));
+    EditExternAppFile->ChangeValue(ToDisplay(options.RegistrationApp));
+    EditListFile->SetFocus();
+    return ShowModal();
+}
+
+void TFormOption::Browse(wxTextCtrl* field, const char* filter) {
+    if (const auto path = m_dialogs.ChooseFile(this, filter)) field->ChangeValue(*path);
+}
+
+}  // namespace corv

@@ -1,0 +1,140 @@
+#include "frame_view.h"
+
+#include <wx/artprov.h>
+#include <wx/button.h>
+#include <wx/choice.h>
+#include <wx/imaglist.h>
+#include <wx/notebook.h>
+#include <wx/sizer.h>
+#include <wx/statbmp.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "app/commands.h"
+#include "pictures.h"
+#include "register/registration_item.h"
+#include "text_codec.h"
+
+namespace corv {
+
+const char* const TFrameView::kImplementations[] = {"Standard", "Professional", "Enterprise", "Site License",
+                                                    "Evaluation"};
+
+namespace {
+
+wxStaticBoxSizer* PaneBox(wxWindow* page, const wxString& caption, const wxArtID& art, const wxString& explanation) {
+    auto* box = new wxStaticBoxSizer(wxVERTICAL, page, caption);
+    auto* top = new wxBoxSizer(wxHORIZONTAL);
+    top->Add(new wxStaticBitmap(box->GetStaticBox(), wxID_ANY, wxArtProvider::GetBitmap(art, wxART_MESSAGE_BOX,
+                                                                                         wxSize(32, 32))),
+             0, wxALL, 4);
+    auto* text = new wxStaticText(box->GetStaticBox(), wxID_ANY, explanation);
+    text->Wrap(230);
+    top->Add(text, 1, wxALL, 4);
+    box->Add(top, 0, wxEXPAND);
+    return box;
+}
+
+}  // namespace
+
+const char* TFrameView::PaneHint(int pane) { return pane == kEmailPane ? "E-mail|" : "Note|"; }
+
+TFrameView::TFrameView(wxWindow* parent)
+    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxSize(kWidth, -1), wxTAB_TRAVERSAL, "TFrameView") {
+    // The record's identity.
+    auto* info = new wxStaticBoxSizer(wxVERTICAL, this, "Registration Information");
+    wxWindow* infoBox = info->GetStaticBox();
+    auto* grid = new wxFlexGridSizer(2, 4, 6);
+    grid->AddGrowableCol(1);
+    EditRegID = new wxTextCtrl(infoBox, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
+                               "EditRegID");
+    EditRegID->ForceUpper();
+    EditLicKey = new wxTextCtrl(infoBox, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxTE_READONLY,
+                                wxDefaultValidator, "EditLicKey");
+    wxArrayString choices;
+    for (const char* c : kImplementations) choices.Add(c);
+    ChoiceImplementation = new wxChoice(infoBox, wxID_ANY, wxDefaultPosition, wxDefaultSize, choices, 0,
+                                        wxDefaultValidator, "ChoiceImplementation");
+    ChoiceImplementation->SetSelection(0);
+    grid->Add(new wxStaticText(infoBox, wxID_ANY, "Registration &ID:"), 0, wxALIGN_CENTER_VERTICAL);
+    grid->Add(EditRegID, 1, wxEXPAND);
+    grid->Add(new wxStaticText(infoBox, wxID_ANY, "License &Key:"), 0, wxALIGN_CENTER_VERTICAL);
+    grid->Add(EditLicKey, 1, wxEXPAND);
+    grid->Add(new wxStaticText(infoBox, wxID_ANY, "Imp&lementation:"), 0, wxALIGN_CENTER_VERTICAL);
+    grid->Add(ChoiceImplementation, 1, wxEXPAND);
+    info->Add(grid, 0, wxEXPAND | wxALL, 4);
+
+    // The panes, with a small picture on each tab.
+    PageControlView = new wxNotebook(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, "PageControlView");
+    PageControlView->AssignImageList(MakeListPictures());
+
+    TabSheetNote = new wxPanel(PageControlView, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL,
+                               "TabSheetNote");
+    auto* noteBox = PaneBox(TabSheetNote, "Note", wxART_TIP,
+                            "Keep a short message about this registration: how it was paid, what was "
+                            "promised, when to follow up.");
+    EditNote = new wxTextCtrl(noteBox->GetStaticBox(), wxID_ANY, "", wxDefaultPosition, wxSize(259, -1), 0,
+                              wxDefaultValidator, "EditNote");
+    noteBox->Add(new wxStaticText(noteBox->GetStaticBox(), wxID_ANY, "&Messages:"), 0, wxLEFT | wxTOP, 6);
+    noteBox->Add(EditNote, 0, wxALL, 6);
+    auto* notePage = new wxBoxSizer(wxVERTICAL);
+    notePage->Add(noteBox, 0, wxEXPAND | wxALL, 4);
+    TabSheetNote->SetSizer(notePage);
+
+    TabSheetEmail = new wxPanel(PageControlView, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL,
+                                "TabSheetEmail");
+    auto* mailBox = PaneBox(TabSheetEmail, "End-User's E-mail address", wxART_INFORMATION,
+                            "Send hands the License Key to the messenger and opens a new mail to this "
+                            "address; paste the key into the mail.");
+    EditEmailAddr = new wxTextCtrl(mailBox->GetStaticBox(), wxID_ANY, "", wxDefaultPosition, wxSize(261, -1), 0,
+                                   wxDefaultValidator, "EditEmailAddr");
+    EditEmailAddr->SetBackgroundColour(*wxWHITE);
+    ButtonSend = new wxButton(mailBox->GetStaticBox(), ID_SEND, "Send", wxDefaultPosition, wxSize(261, 39), 0,
+                              wxDefaultValidator, "ButtonSend");
+    ButtonSend->SetFont(ButtonSend->GetFont().Bold());
+    ButtonSend->Disable();
+    mailBox->Add(new wxStaticText(mailBox->GetStaticBox(), wxID_ANY, "E-&mail Address:"), 0, wxLEFT | wxTOP, 6);
+    mailBox->Add(EditEmailAddr, 0, wxALL, 6);
+    mailBox->Add(ButtonSend, 0, wxALL, 6);
+    auto* mailPage = new wxBoxSizer(wxVERTICAL);
+    mailPage->Add(mailBox, 0, wxEXPAND | wxALL, 4);
+    TabSheetEmail->SetSizer(mailPage);
+
+    PageControlView->AddPage(TabSheetNote, "Note", true, kYellowCard);
+    PageControlView->AddPage(TabSheetEmail, "E-mail", false, kEnvelope);
+
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    column->Add(info, 0, wxEXPAND | wxALL, 4);
+    column->Add(PageControlView, 1, wxEXPAND | wxALL, 4);
+    SetSizer(column);
+}
+
+void TFrameView::Show(const RegistrationItem& item) {
+    EditRegID->ChangeValue(ToDisplay(item.RegID));
+    EditLicKey->ChangeValue(ToDisplay(item.LicKey));
+    const int choice = ChoiceImplementation->FindString(ToDisplay(item.Implementation), true);
+    ChoiceImplementation->SetSelection(choice == wxNOT_FOUND ? 0 : choice);
+    EditNote->ChangeValue(ToDisplay(item.Note));
+    EditEmailAddr->ChangeValue(ToDisplay(item.EmailAddr));
+}
+
+void TFrameView::Clear() {
+    EditRegID->ChangeValue("");
+    EditLicKey->ChangeValue("");
+    ChoiceImplementation->SetSelection(0);
+    EditNote->ChangeValue("");
+    EditEmailAddr->ChangeValue("");
+}
+
+RegistrationItem TFrameView::OnScreen() const {
+    RegistrationItem item;
+    item.RegID = FromDisplay(EditRegID->GetValue());
+    item.LicKey = FromDisplay(EditLicKey->GetValue());
+    item.Implementation = FromDisplay(ChoiceImplementation->GetStringSelection());
+    item.EmailAddr = FromDisplay(EditEmailAddr->GetValue());
+    item.Note = FromDisplay(EditNote->GetValue());
+    return item;
+}
+
+}  // namespace corv

@@ -1,0 +1,111 @@
+#include "register_list_view.h"
+
+#include "pictures.h"
+#include "register/register_model.h"
+#include "text_codec.h"
+
+namespace corv {
+
+namespace {
+const char* const kColumnCaptions[6] = {"Registration ID", "Reg-Date", "License Key",
+                                        "Implementation", "E-mail Address", "Note"};
+}
+
+RegisterListView::RegisterListView(wxWindow* parent, const RegisterModel& model)
+    : wxListCtrl(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                 wxLC_REPORT | wxLC_VIRTUAL | wxBORDER_NONE, wxDefaultValidator, "ListViewList"),
+      m_model(model) {
+    SetFont(wxFont(wxFontInfo(8).Family(wxFONTFAMILY_SWISS)));
+    AssignImageList(MakeListPictures(), wxIMAGE_LIST_SMALL);
+    for (int i = 0; i < 6; ++i) AppendColumn(kColumnCaptions[i], wxLIST_FORMAT_LEFT, kColumnWidths[i]);
+
+    wxFont underlined = GetFont();
+    underlined.SetUnderlined(true);
+    m_hotAttr.SetFont(underlined);
+
+    // Rows are never sorted: a header click does nothing.
+    Bind(wxEVT_LIST_COL_CLICK, [](wxListEvent&) {});
+
+    // The generic list gets its mouse events in a child window; the native one in
+    // itself. Listen wherever they arrive, but not on the column headers.
+    std::vector<wxWindow*> targets{this};
+    for (wxWindow* child : GetChildren())
+        if (wxString(child->GetClassInfo()->GetClassName()) != "wxListHeaderWindow") targets.push_back(child);
+    for (wxWindow* target : targets) {
+        auto afterSelection = [this](wxMouseEvent& event) {
+            event.Skip();
+            CallAfter([this] {
+                if (m_onClick) m_onClick();
+            });
+        };
+        target->Bind(wxEVT_LEFT_UP, afterSelection);
+        target->Bind(wxEVT_RIGHT_DOWN, afterSelection);
+        target->Bind(wxEVT_MOTION, &RegisterListView::OnMouseMove, this);
+        target->Bind(wxEVT_LEAVE_WINDOW, &RegisterListView::OnMouseLeave, this);
+    }
+}
+
+void RegisterListView::ModelChanged() {
+    SetHotRow(-1);
+    SetItemCount(static_cast<long>(m_model.Size()));
+    Refresh();
+}
+
+std::vector<size_t> RegisterListView::SelectedRows() const {
+    std::vector<size_t> rows;
+    rows.reserve(SelectedCount());
+    for (long item = GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); item != -1; item = GetNextItem(item, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED))
+        rows.push_back(static_cast<size_t>(item));
+    return rows;
+}
+
+std::optional<size_t> RegisterListView::FirstSelectedRow() const {
+    if (SelectedCount() == 0) return std::nullopt;
+    const long item = GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
+    if (item < 0) return std::nullopt;
+    return static_cast<size_t>(item);
+}
+
+void RegisterListView::DeselectAll() {
+    if (GetItemCount() > 0) SetItemState(-1, 0, wxLIST_STATE_SELECTED);
+}
+
+wxString RegisterListView::OnGetItemText(long item, long column) const {
+    if (item < 0 || static_cast<size_t>(item) >= m_model.Size()) return wxString();
+    return ToDisplay(m_model.Field(static_cast<size_t>(item), static_cast<int>(column)));
+}
+
+int RegisterListView::OnGetItemImage(long item) const {
+    if (item < 0 || static_cast<size_t>(item) >= m_model.Size()) return kGreyCard;
+    return m_model.HasLongKey(static_cast<size_t>(item)) ? kYellowCard : kGreyCard;
+}
+
+wxItemAttr* RegisterListView::OnGetItemAttr(long item) const {
+    return item == m_hotRow ? &m_hotAttr : nullptr;
+}
+
+void RegisterListView::OnMouseMove(wxMouseEvent& event) {
+    event.Skip();
+    int flags = 0;
+    const long row = HitTest(event.GetPosition(), flags);
+    SetHotRow((flags & wxLIST_HITTEST_ONITEM) ? row : -1);
+}
+
+void RegisterListView::OnMouseLeave(wxMouseEvent& event) {
+    event.Skip();
+    SetHotRow(-1);
+}
+
+void RegisterListView::SetHotRow(long row) {
+    if (row == m_hotRow) return;
+    const long old = m_hotRow;
+    m_hotRow = row;
+    if (old >= 0 && old < GetItemCount()) RefreshItem(old);
+    if (row >= 0) RefreshItem(row);
+    const wxCursor cursor = row >= 0 ? wxCursor(wxCURSOR_HAND) : wxNullCursor;
+    for (wxWindow* child : GetChildren())
+        if (wxString(child->GetClassInfo()->GetClassName()) != "wxListHeaderWindow") child->SetCursor(cursor);
+    SetCursor(cursor);
+}
+
+}  // namespace corv

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <wx/listctrl.h>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace corv {
+
+class RegisterModel;
+
+// ListViewList: a virtual report list over the register model. Only the rows on
+// the screen are ever turned into text, so a million rows cost nothing here.
+class RegisterListView : public wxListCtrl {
+public:
+    RegisterListView(wxWindow* parent, const RegisterModel& model);
+
+    // Call after the model's rows changed: the list takes the new count.
+    void ModelChanged();
+
+    std::vector<size_t> SelectedRows() const;
+    std::optional<size_t> FirstSelectedRow() const;
+    size_t SelectedCount() const { return static_cast<size_t>(GetSelectedItemCount()); }
+    void DeselectAll();
+
+    // A click with the mouse (left, or right before the context menu opens),
+    // once the list has updated its selection. Keyboard moves do not call it.
+    void SetClickHandler(std::function<void()> handler) { m_onClick = std::move(handler); }
+
+    long HotRow() const { return m_hotRow; }
+
+    static constexpr int kColumnWidths[6] = {125, 70, 115, 85, 150, 10000};
+
+private:
+    wxString OnGetItemText(long item, long column) const override;
+    int OnGetItemImage(long item) const override;
+    wxItemAttr* OnGetItemAttr(long item) const override;
+
+    void OnMouseMove(wxMouseEvent& event);
+    void OnMouseLeave(wxMouseEvent& event);
+    void SetHotRow(long row);
+
+    const RegisterModel& m_model;
+    std::function<void()> m_onClick;
+    long m_hotRow = -1;
+    mutable wxItemAttr m_hotAttr;
+};
+
+}  // namespace corv

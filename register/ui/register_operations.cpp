@@ -1,0 +1,84 @@
+// The register operations of the main window: they keep the file, the register
+// text and the list in step, and tell the status bar.
+#include <wx/statusbr.h>
+
+#include "app/main_window.h"
+#include "frame_list.h"
+#include "frame_view.h"
+#include "register_list_view.h"
+#include "status_texts.h"
+#include "text_codec.h"
+
+namespace corv {
+
+void TFormMain::LoadRegistrationFile(const std::string& path) { m_text = RegisterText::Load(path); }
+
+void TFormMain::FillRegistrationList() {
+    auto* list = m_frameList->ListViewList;
+    list->DeselectAll();
+    m_model.Fill(m_text);
+    m_text = RegisterText();  // the rows hold the bytes now; the lines are not needed again
+    list->ModelChanged();
+}
+
+void TFormMain::AddRegistrationItem(const std::string& line) {
+    m_model.Append(ParseRegistrationLine(line));
+    m_frameList->ListViewList->ModelChanged();
+}
+
+void TFormMain::UpdateRegistrationItem(size_t row, const std::string& line) {
+    m_model.Update(row, ParseRegistrationLine(line));
+    m_frameList->ListViewList->RefreshItem(static_cast<long>(row));
+}
+
+void TFormMain::SaveRegistrationList(const std::string& path) { m_model.Save(path); }
+
+std::optional<size_t> TFormMain::FindRegistrationItem(const std::string& text, bool whole) const {
+    return m_model.Find(text, whole);
+}
+
+void TFormMain::RefreshStatusBar() {
+    wxStatusBar* bar = GetStatusBar();
+    if (!bar) return;
+    static const int widths[3] = {200, 140, -1};
+    static const int styles[3] = {wxSB_SUNKEN, wxSB_SUNKEN, wxSB_SUNKEN};
+    if (bar->GetFieldsCount() != 3) bar->SetFieldsCount(3);
+    bar->SetStatusWidths(3, widths);
+    bar->SetStatusStyles(3, styles);
+    const RegisterListView* list = m_frameList ? m_frameList->ListViewList : nullptr;
+    const StatusTexts texts = list ? MakeStatusTexts(m_model.Size(), list->SelectedCount(), list->FirstSelectedRow())
+                                   : MakeStatusTexts(0, 0, std::nullopt);
+    bar->SetStatusText(texts.registrationList, 0);
+    bar->SetStatusText(texts.activeItem, 1);
+    bar->SetStatusText("", 2);
+}
+
+void TFormMain::ShowStatusHint(const wxString& hint) {
+    if (!m_hintHandlerInstalled) return;
+    const auto text = LongHintToShow(hint.utf8_string());
+    if (!text) {
+        RefreshStatusBar();
+        return;
+    }
+    // The hint state: one flat panel over the whole bar.
+    wxStatusBar* bar = GetStatusBar();
+    static const int widths[1] = {-1};
+    static const int styles[1] = {wxSB_FLAT};
+    if (bar->GetFieldsCount() != 1) bar->SetFieldsCount(1, widths);
+    bar->SetStatusStyles(1, styles);
+    bar->SetStatusText(wxString::FromUTF8(*text), 0);
+}
+
+bool TFormMain::InHintState() const { return GetStatusBar()->GetFieldsCount() == 1; }
+
+void TFormMain::ShowRegistration(size_t row) {
+    m_frameView->Show(m_model.Item(row));
+    UpdateCommandStates();
+}
+
+void TFormMain::ListViewListClick() {
+    if (const auto row = m_frameList->ListViewList->FirstSelectedRow()) ShowRegistration(*row);
+    RefreshStatusBar();
+}
+
+}  // namespace corv

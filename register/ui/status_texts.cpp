@@ -1,0 +1,21 @@
+#include "status_texts.h"
+
+namespace corv {
+
+StatusTexts MakeStatusTexts(size_t rowCount, size_t selectedCount, std::optional<size_t> firstSelected) {
+    StatusTexts texts;
+    texts.registrationList = selectedCount == 0
+                                 ? " Registration List: " + std::to_string(rowCount) + " item(s)"
+                                 : " Registration List: " + std::to_string(selectedCount) + " item(s) selected";
+    if (selectedCount > 0 && firstSelected) texts.activeItem = " Active item: " + std::to_string(*firstSelected + 1);
+    return texts;
+}
+
+std::optional<std::string> LongHintToShow(const std::string& hint) {
+    const auto bar = hint.find('|');
+    std::string text = bar == std::string::npos ? hint : hint.substr(bar + 1);
+    if (text.empty() || text.front() == '_') return std::nullopt;
+    return text;
+}
+
+}  // namespace corv

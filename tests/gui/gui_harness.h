@@ -1,0 +1,115 @@
+#pragma once
+
+// What the window tests share: a real main window under Xvfb, pumped events,
+// message boxes answered through wx's modal-dialog hook, and the system's file
+// and print dialogs replaced by recorded answers.
+#include <gtest/gtest.h>
+#include <wx/msgdlg.h>
+#include <wx/uiaction.h>
+#include <wx/wx.h>
+
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "app/dialog_service.h"
+#include "app/main_window.h"
+#include "tests/temp_dir.h"
+#include <wx/testing.h>
+
+// Expectations that are not met fail the test instead of asserting.
+class GTestModalHook : public wxTestingModalHook {
+public:
+    using wxTestingModalHook::wxTestingModalHook;
+    void ReportFailure(const wxString& msg) override { ADD_FAILURE() << msg.utf8_string(); }
+};
+#undef wxTEST_DIALOG_HOOK_CLASS
+#define wxTEST_DIALOG_HOOK_CLASS GTestModalHook
+
+namespace corv::test {
+
+// Lets the window process what is queued for about ms milliseconds.
+void Pump(int ms = 50);
+
+// A message box that is expected: records what it showed and answers it.
+struct ShownBox {
+    wxString caption, message;
+    long style = 0;
+    bool shown = false;
+};
+class ExpectBox : public wxExpectModalBase<wxMessageDialog, ExpectBox> {
+public:
+    ExpectBox(int answer, std::shared_ptr<ShownBox> record = nullptr)
+        : m_answer(answer), m_record(std::move(record)) {}
+
+protected:
+    int OnInvoked(wxMessageDialog* box) const override {
+        if (m_record) {
+            m_record->caption = box->GetTitle();
+            m_record->message = box->GetMessage();
+            m_record->style = box->GetMessageDialogStyle();
+            m_record->shown = true;
+        }
+        return m_answer;
+    }
+
+private:
+    int m_answer;
+    std::shared_ptr<ShownBox> m_record;
+};
+
+// Any modal dialog of type T, handled by a function of the test's.
+template <typename T>
+class ExpectDialog : public wxExpectModalBase<T, ExpectDialog<T>> {
+public:
+    explicit ExpectDialog(std::function<int(T*)> handle) : m_handle(std::move(handle)) {}
+
+protected:
+    int OnInvoked(T* dialog) const override { return m_handle(dialog); }
+
+private:
+    std::function<int(T*)> m_handle;
+};
+
+class FakeDialogs : public DialogService {
+public:
+    std::deque<std::optional<wxString>> files;  // answers of the file dialog, in order
+    std::vector<wxString> filters;              // the filters it was shown with
+    bool printerChosen = true;
+    int printerAsked = 0;
+    std::string printFile;  // where Print renders PostScript
+    int printed = 0;
+
+    std::optional<wxString> ChooseFile(wxWindow*, const wxString& filter) override;
+    bool ChoosePrinter(wxWindow*, wxPrintDialogData& data) override;
+    void Print(wxWindow* parent, wxPrintDialogData& data, wxPrintout& printout) override;
+};
+
+// A temporary installed folder: bin/ (the executable's folder, which holds the
+// settings file) beside LOG/.
+class MainWindowTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    FakeDialogs dialogs;
+    TFormMain* frame = nullptr;
+
+    MainWindowTest() { std::filesystem::create_directories(dir / "bin"); }
+    ~MainWindowTest() override;
+
+    std::string Bin(const std::string& name) const { return dir / ("bin/" + name); }
+    std::string DefaultRegister() const { return dir / "bin/../LOG/REGLIST.CSV"; }
+    void WriteRegister(const std::string& bytes);
+
+    // Creates and shows the main window as the program does.
+    void Start();
+    // The screen position of a row's middle.
+    wxPoint RowPoint(long row) const;
+    void ClickRow(long row, int modifiers = wxMOD_NONE);
+    wxString StatusText(int panel) const;
+};
+
+// Lines of six quoted fields, "ID<n>" etc.
+std::string SampleRegister(int rows);
+
+}  // namespace corv::test
