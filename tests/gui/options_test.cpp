@@ -1,0 +1,142 @@
+// The Options dialog and what OK and Cancel do.
+#include <wx/button.h>
+#include <wx/textctrl.h>
+
+#include "app/commands.h"
+#include "app/option_dialog.h"
+#include "gui_harness.h"
+#include "register/ui/frame_list.h"
+#include "register/ui/register_list_view.h"
+
+namespace corv::test {
+namespace {
+
+class OptionsTest : public MainWindowTest {
+protected:
+    // Opens Options through its menu command, types into the fields and answers.
+    void RunOptions(const wxString& listFile, const wxString& appFile, int answer) {
+        wxTEST_DIALOG(frame->ProcessCommand(ID_OPTIONS), ExpectDialog<TFormOption>([&](TFormOption* d) {
+                          d->EditListFile->ChangeValue(listFile);
+                          d->EditExternAppFile->ChangeValue(appFile);
+                          return answer;
+                      }));
+    }
+    long Rows() const { return frame->FrameList()->ListViewList->GetItemCount(); }
+};
+
+TEST_F(OptionsTest, DialogShowsTheSettingsAndItsControls) {
+    Start();
+    TFormOption* d = frame->FormOption();
+    EXPECT_EQ(d->GetTitle(), "Options");
+    EXPECT_EQ(d->GetClientSize(), wxSize(411, 288));
+    EXPECT_EQ(d->ButtonOk->GetLabel(), "OK");
+    EXPECT_EQ(d->ButtonCancel->GetLabel(), "Cancel");
+    EXPECT_EQ(d->ButtonHelp->GetLabel(), "&Help");
+    EXPECT_EQ(d->GetEscapeId(), wxID_CANCEL);
+    EXPECT_EQ(d->GetDefaultItem(), d->ButtonOk);
+    // OK, Cancel and Help stand in one row, in that order.
+    EXPECT_LT(d->ButtonOk->GetPosition().x, d->ButtonCancel->GetPosition().x);
+    EXPECT_LT(d->ButtonCancel->GetPosition().x, d->ButtonHelp->GetPosition().x);
+    EXPECT_EQ(d->ButtonOk->GetPosition().y, d->ButtonHelp->GetPosition().y);
+
+    wxString shownList;
+    wxTEST_DIALOG(frame->ProcessCommand(ID_OPTIONS), ExpectDialog<TFormOption>([&](TFormOption* dialog) {
+                      shownList = dialog->EditListFile->GetValue();
+                      return wxID_CANCEL;
+                  }));
+    EXPECT_EQ(shownList, DefaultRegister());
+}
+
+TEST_F(OptionsTest, OkWithANewExistingFileReloadsAndWritesBothSettings) {
+    WriteRegister(SampleRegister(2));
+    WriteBytes(dir / "other.csv", SampleRegister(5));
+    Start();
+    RunOptions(dir / "other.csv", " /opt/app ", wxID_OK);
+    EXPECT_EQ(Rows(), 5);
+    EXPECT_EQ(StatusText(0), " Registration List: 5 item(s)");
+    EXPECT_EQ(frame->Options().RegistrationApp, " /opt/app ");
+    EXPECT_EQ(ReadBytes(Bin("CORVMAN.INI")),
+              "[RegistrationFile]\nFileName=" + (dir / "other.csv") + "\n[RegistrationApp]\nFileName= /opt/app \n");
+}
+
+TEST_F(OptionsTest, UnchangedPathDoesNotReloadButACaseOnlyChangeDoes) {
+    std::filesystem::create_directories(dir / "data");
+    WriteBytes(dir / "data/Reg.csv", SampleRegister(2));
+    WriteBytes(dir / "data/reg.csv", SampleRegister(3));
+    WriteBytes(Bin("CORVMAN.INI"), "[RegistrationFile]\nFileName=" + (dir / "data/Reg.csv") + "\n");
+    Start();
+    ASSERT_EQ(Rows(), 2);
+    WriteBytes(dir / "data/Reg.csv", SampleRegister(4));  // changed behind our back
+    RunOptions(dir / "data/Reg.csv", "", wxID_OK);
+    EXPECT_EQ(Rows(), 2);
+    RunOptions(dir / "data/reg.csv", "", wxID_OK);
+    EXPECT_EQ(Rows(), 3);
+}
+
+TEST_F(OptionsTest, NewPathWithoutAFileKeepsTheListAndTheNextWriteGoesThere) {
+    WriteRegister(SampleRegister(2));
+    Start();
+    RunOptions(dir / "new.csv", "", wxID_OK);
+    EXPECT_EQ(Rows(), 2);
+    EXPECT_EQ(frame->Options().RegistrationFile, dir / "new.csv");
+    frame->SaveRegistrationList(frame->Options().RegistrationFile);
+    EXPECT_EQ(ReadBytes(dir / "new.csv"), SampleRegister(2));
+}
+
+TEST_F(OptionsTest, CancelTakesNothing) {
+    WriteRegister(SampleRegister(2));
+    WriteBytes(dir / "other.csv", SampleRegister(5));
+    Start();
+    const std::string settings = ReadBytes(Bin("CORVMAN.INI"));
+    RunOptions(dir / "other.csv", "/opt/app", wxID_CANCEL);
+    EXPECT_EQ(Rows(), 2);
+    EXPECT_EQ(frame->Options().RegistrationFile, DefaultRegister());
+    EXPECT_EQ(frame->Options().RegistrationApp, "");
+    EXPECT_EQ(ReadBytes(Bin("CORVMAN.INI")), settings);
+}
+
+TEST_F(OptionsTest, UnwritableSettingsAtOkReportsAndDoesNotReload) {
+    WriteRegister(SampleRegister(2));
+    WriteBytes(dir / "other.csv", SampleRegister(5));
+    Start();
+    std::filesystem::remove(Bin("CORVMAN.INI"));
+    std::filesystem::create_directories(Bin("CORVMAN.INI"));
+    auto box = std::make_shared<ShownBox>();
+    wxTEST_DIALOG(frame->ProcessCommand(ID_OPTIONS), ExpectDialog<TFormOption>([&](TFormOption* d) {
+                      d->EditListFile->ChangeValue(dir / "other.csv");
+                      return wxID_OK;
+                  }),
+                  ExpectBox(wxID_OK, box));
+    EXPECT_EQ(box->message, "Unable to write to " + Bin("CORVMAN.INI") + ".");
+    EXPECT_EQ(frame->Options().RegistrationFile, dir / "other.csv");
+    EXPECT_EQ(Rows(), 2);
+}
+
+TEST_F(OptionsTest, BrowseButtonsFillTheirFieldWithTheChosenFile) {
+    Start();
+    dialogs.files = {wxString(dir / "picked.DAT"), std::nullopt, wxString("/usr/bin/tool")};
+    wxString list, app;
+    wxTEST_DIALOG(frame->ProcessCommand(ID_OPTIONS), ExpectDialog<TFormOption>([&](TFormOption* d) {
+                      auto click = [](wxButton* b) {
+                          wxCommandEvent e(wxEVT_BUTTON, b->GetId());
+                          e.SetEventObject(b);
+                          b->ProcessWindowEvent(e);
+                      };
+                      click(d->ButtonListBrowse);
+                      d->EditExternAppFile->ChangeValue("kept");
+                      click(d->ButtonExternAppBrowse);  // cancelled: field unchanged
+                      list = d->EditListFile->GetValue();
+                      app = d->EditExternAppFile->GetValue();
+                      click(d->ButtonExternAppBrowse);
+                      app += "|" + d->EditExternAppFile->GetValue();
+                      return wxID_CANCEL;
+                  }));
+    EXPECT_EQ(list, dir / "picked.DAT");
+    EXPECT_EQ(app, "kept|/usr/bin/tool");
+    ASSERT_EQ(dialogs.filters.size(), 3u);
+    EXPECT_EQ(dialogs.filters[0], "Registration List files|*.DAT");
+    EXPECT_TRUE(dialogs.filters[1].StartsWith("Application|*.EXE"));
+}
+
+}  // namespace
+}  // namespace corv::test
