@@ -7,20 +7,22 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/large_block.h"
+
 namespace corv {
 
 // The register file's bytes, read whole into one block that the lines and the
 // model's rows point into, so a million records cost one allocation.
 class FileBytes {
 public:
-    explicit FileBytes(size_t size) : m_data(new char[size ? size : 1]), m_size(size) {}
+    explicit FileBytes(size_t size) : m_data(AllocateLargeBlock(size)), m_size(size) {}
     char* Data() { return m_data.get(); }
     const char* Data() const { return m_data.get(); }
     size_t Size() const { return m_size; }
     std::string_view View() const { return {m_data.get(), m_size}; }
 
 private:
-    std::unique_ptr<char[]> m_data;
+    LargeBlock m_data;
     size_t m_size;
 };
 

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+
+namespace corv {
+
+struct LargeBlockFree {
+    void operator()(char* block) const;
+};
+using LargeBlock = std::unique_ptr<char[], LargeBlockFree>;
+
+// Memory for a whole register file. Where the system offers large pages the
+// block asks for them: filling 100 MB in 4 KB pages costs more than reading it.
+LargeBlock AllocateLargeBlock(size_t size);
+
+}  // namespace corv
