@@ -7,6 +7,7 @@
 #include <string>
 
 #include "dialog_service.h"
+#include "message_boxes.h"
 #include "ini_file.h"
 #include "program_paths.h"
 #include "register/register_model.h"
@@ -48,6 +49,15 @@ public:
     void ShowStatusHint(const wxString& hint);
     void ShowRegistration(size_t row);
 
+    // Record commands.
+    void ClearRegistration();
+    void StoreRegistration();
+    void DeleteRegistrationItems();
+    void FindItem();
+    void FocusSearch();
+    void ShowPane(int pane, bool focusField);
+    void PrintRegistrationList();
+
     // Frame commands.
     void ShowOptions();
 
@@ -72,6 +82,7 @@ private:
     void BuildToolBars(wxWindow* parent, wxSizer* sizer);
     void BuildStatusBar();
     void BindCommands();
+    void BindRecordCommands();
     void BindHints(wxWindow* root);
     void FormCreate();
     void FormCloseQuery(wxCloseEvent& event);
@@ -81,9 +92,14 @@ private:
     void ListViewListClick();
     void DoGiveHelp(const wxString& text, bool show) override;
 
-    // Binds a command id to a handler that reports its errors in the error box.
+    // Binds a command id (menu, toolbar, button) to a handler that reports its
+    // errors in the error box.
     template <typename F>
-    void OnCommand(int id, F handler);
+    void OnCommand(int id, F handler) {
+        auto guarded = [handler](wxCommandEvent&) { Guarded(handler); };
+        Bind(wxEVT_MENU, guarded, id);
+        Bind(wxEVT_BUTTON, guarded, id);
+    }
 
     StartupContext m_context;
     ProgramPaths m_paths;

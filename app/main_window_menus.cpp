@@ -31,13 +31,6 @@ wxTextEntry* FocusedEntry() {
 
 }  // namespace
 
-template <typename F>
-void TFormMain::OnCommand(int id, F handler) {
-    auto guarded = [handler](wxCommandEvent&) { Guarded(handler); };
-    Bind(wxEVT_MENU, guarded, id);
-    Bind(wxEVT_BUTTON, guarded, id);
-}
-
 void TFormMain::BuildMenuBar() {
     auto* bar = new wxMenuBar;
     for (const MenuDef& def : MainMenus()) {
@@ -106,6 +99,7 @@ void TFormMain::BindCommands() {
         Bind(wxEVT_UPDATE_UI, &TFormMain::UpdateEditCommand, this, id);
     }
     OnCommand(ID_OPTIONS, [this] { ShowOptions(); });
+    BindRecordCommands();
 
     m_frameList->ListViewList->SetClickHandler([this] { Guarded([this] { ListViewListClick(); }); });
     auto* view = m_frameView;

@@ -18,8 +18,8 @@ TFrameList::TFrameList(wxWindow* parent, const RegisterModel& model)
     title->SetFont(wxFont(wxFontInfo(10).Family(wxFONTFAMILY_SWISS).Bold()));
 
     auto* findLabel = new wxStaticText(this, wxID_ANY, "Fi&nd Item:");
-    EditSearch = new wxTextCtrl(this, wxID_ANY, "", wxDefaultPosition, wxSize(130, -1), 0,
-                                wxDefaultValidator, "EditSearch");
+    EditSearch = new wxTextCtrl(this, wxID_ANY, "", wxDefaultPosition, wxSize(130, -1),
+                                wxTE_PROCESS_ENTER, wxDefaultValidator, "EditSearch");
     EditSearch->SetFont(EditSearch->GetFont().Bold());
     EditSearch->ForceUpper();
     ButtonFind = new wxButton(this, ID_FIND, "Find", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,

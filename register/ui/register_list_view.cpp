@@ -70,6 +70,12 @@ void RegisterListView::DeselectAll() {
     if (GetItemCount() > 0) SetItemState(-1, 0, wxLIST_STATE_SELECTED);
 }
 
+void RegisterListView::ScrollRowToTop(long row) {
+    wxRect rect;
+    if (!GetItemRect(row, rect)) return;
+    ScrollList(-GetScrollRange(wxHORIZONTAL) - 10000, (row - GetTopItem()) * rect.height);
+}
+
 wxString RegisterListView::OnGetItemText(long item, long column) const {
     if (item < 0 || static_cast<size_t>(item) >= m_model.Size()) return wxString();
     return ToDisplay(m_model.Field(static_cast<size_t>(item), static_cast<int>(column)));

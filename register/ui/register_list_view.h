@@ -23,6 +23,8 @@ public:
     std::optional<size_t> FirstSelectedRow() const;
     size_t SelectedCount() const { return static_cast<size_t>(GetSelectedItemCount()); }
     void DeselectAll();
+    // Scrolls so that row is the topmost visible row, at the list's left edge.
+    void ScrollRowToTop(long row);
 
     // A click with the mouse (left, or right before the context menu opens),
     // once the list has updated its selection. Keyboard moves do not call it.

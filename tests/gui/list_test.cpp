@@ -3,6 +3,7 @@
 #include <wx/listctrl.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
 #include <wx/toolbar.h>
 
 #include "app/commands.h"
@@ -54,17 +55,28 @@ TEST_F(ListTest, ThreeOfTenSelectedShowsTheTopmost) {
     EXPECT_EQ(frame->FrameView()->EditRegID->GetValue(), "ID4");
 }
 
-TEST_F(ListTest, RightButtonShowsTheRecordLikeAClick) {
+TEST_F(ListTest, RightButtonShowsTheRecordLikeAClickThenTheContextMenu) {
     WriteRegister(SampleRegister(3));
     Start();
     wxUIActionSimulator sim;
     sim.MouseMove(RowPoint(2));
     Pump(30);
+    // The context menu runs its own loop: a timer inside it notes what it saw and closes it.
+    bool menuOpened = false;
+    wxString shownId;
+    frame->FrameList()->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& event) {
+        event.Skip();
+        menuOpened = true;
+        shownId = frame->FrameView()->EditRegID->GetValue();
+    });
+    wxTimer closer;
+    closer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { sim.Char(WXK_ESCAPE); });
+    closer.Start(300);
     sim.MouseClick(wxMOUSE_BTN_RIGHT);
-    Pump(200);
-    // The context menu is up now; close it without choosing.
-    sim.Char(WXK_ESCAPE);
-    Pump(100);
+    Pump(800);
+    closer.Stop();
+    EXPECT_TRUE(menuOpened);
+    EXPECT_EQ(shownId, "ID3");
     EXPECT_EQ(frame->FrameView()->EditRegID->GetValue(), "ID3");
     EXPECT_EQ(StatusText(1), " Active item: 3");
 }

@@ -1,0 +1,148 @@
+// The record commands of the main window: New, Save, Delete, Find, Print and
+// the panes. Each takes what the controls say and calls the register operations.
+#include <wx/button.h>
+#include <wx/intl.h>
+#include <wx/menu.h>
+#include <wx/notebook.h>
+#include <wx/textctrl.h>
+
+#include "app/commands.h"
+#include "app/main_window.h"
+#include "app/message_boxes.h"
+#include "frame_list.h"
+#include "frame_view.h"
+#include "register/reg_date.h"
+#include "register_list_view.h"
+#include "register_printout.h"
+#include "text_codec.h"
+
+namespace corv {
+
+namespace {
+
+// The locale's date separator: the first character of its short date pattern
+// that is neither a conversion nor a letter ("/" where there is none).
+char DateSeparator() {
+    const wxString pattern = wxLocale::GetInfo(wxLOCALE_SHORT_DATE_FMT);
+    for (size_t i = 0; i < pattern.length(); ++i) {
+        const wxUniChar c = pattern[i];
+        if (c == '%') { ++i; continue; }
+        if (c.IsAscii() && !wxIsalnum(c) && c != ' ') return static_cast<char>(c.GetValue());
+    }
+    return '/';
+}
+
+}  // namespace
+
+void TFormMain::ClearRegistration() {
+    m_frameView->Clear();
+    UpdateCommandStates();
+}
+
+void TFormMain::StoreRegistration() {
+    RegistrationItem item = m_frameView->OnScreen();
+    if (item.LicKey.empty()) return;
+    item.RegDate = FormatRegDate(std::time(nullptr), DateSeparator());
+    const std::string line = FormatRegistrationLine(item);
+    if (const auto row = FindRegistrationItem(item.RegID, true)) {
+        const wxString question = "The Registration ID " + ToDisplay(item.RegID) +
+                                  " already exists in Registration List.\r\n\r\nDo you want to overwrite it?";
+        if (!AskConfirmation(this, question)) {
+            RefreshStatusBar();
+            return;
+        }
+        UpdateRegistrationItem(*row, line);
+    } else {
+        AddRegistrationItem(line);
+    }
+    SaveRegistrationList(m_options.RegistrationFile);
+}
+
+void TFormMain::DeleteRegistrationItems() {
+    auto* list = m_frameList->ListViewList;
+    const std::vector<size_t> rows = list->SelectedRows();
+    if (rows.empty()) return;
+    if (!AskConfirmation(this, "Do you want to delete this Registration item?")) return;
+    list->DeselectAll();
+    m_model.Erase(rows);
+    list->ModelChanged();
+    SaveRegistrationList(m_options.RegistrationFile);
+    RefreshStatusBar();
+}
+
+void TFormMain::FindItem() {
+    const wxString text = m_frameList->EditSearch->GetValue();
+    auto* list = m_frameList->ListViewList;
+    if (const auto found = FindRegistrationItem(FromDisplay(text), false)) {
+        const long row = static_cast<long>(*found);
+        list->SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                           wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+        list->ScrollRowToTop(row);
+        list->SetFocus();
+    } else {
+        ShowErrorBox(this, "The Registration ID " + text + " is not found!");
+    }
+    RefreshStatusBar();
+}
+
+void TFormMain::FocusSearch() { m_frameList->EditSearch->SetFocus(); }
+
+void TFormMain::ShowPane(int pane, bool focusField) {
+    m_frameView->PageControlView->ChangeSelection(static_cast<size_t>(pane));
+    GetMenuBar()->Check(pane == TFrameView::kEmailPane ? ID_VIEW_EMAIL : ID_VIEW_NOTE, true);
+    if (focusField)
+        (pane == TFrameView::kEmailPane ? m_frameView->EditEmailAddr : m_frameView->EditNote)->SetFocus();
+}
+
+void TFormMain::PrintRegistrationList() {
+    wxPrintDialogData data;
+    if (!m_context.dialogs->ChoosePrinter(this, data)) return;
+    LoadRegistrationFile(m_options.RegistrationFile);
+    const RegisterText text = std::move(m_text);
+    m_text = RegisterText();
+    if (text.Empty()) return;
+    // The job is named after the text it prints, as far as a title can hold it.
+    const wxString title = ToDisplay(text.Line(0)).Left(64);
+    RegisterPrintout printout(text, title);
+    m_context.dialogs->Print(this, data, printout);
+}
+
+void TFormMain::BindRecordCommands() {
+    OnCommand(ID_NEW, [this] { ClearRegistration(); });
+    OnCommand(ID_SAVE, [this] { StoreRegistration(); });
+    OnCommand(ID_DELETE, [this] { DeleteRegistrationItems(); });
+    OnCommand(ID_FIND, [this] { FindItem(); });
+    OnCommand(ID_FIND_ITEM, [this] { FocusSearch(); });
+    OnCommand(ID_PRINT, [this] { PrintRegistrationList(); });
+    OnCommand(ID_VIEW_NOTE, [this] { ShowPane(TFrameView::kNotePane, false); });
+    OnCommand(ID_VIEW_EMAIL, [this] { ShowPane(TFrameView::kEmailPane, false); });
+
+    // A tab click brings its pane up and puts the focus into its field.
+    m_frameView->PageControlView->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, [this](wxBookCtrlEvent& event) {
+        event.Skip();
+        ShowPane(event.GetSelection(), true);
+    });
+
+    // The search box: Enter runs Find while Find is possible; while the box has
+    // the focus the Find button is the default button.
+    auto* search = m_frameList->EditSearch;
+    search->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) {
+        if (m_frameList->ButtonFind->IsEnabled()) Guarded([this] { FindItem(); });
+    });
+    search->Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& event) {
+        event.Skip();
+        m_frameList->ButtonFind->SetDefault();
+    });
+    search->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& event) {
+        event.Skip();
+        SetDefaultItem(nullptr);
+    });
+
+    // The list's context menu opens once the right-button press has selected the
+    // row and put it on the screen.
+    m_frameList->ListViewList->Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent&) {
+        CallAfter([this] { static_cast<wxWindow*>(m_frameList)->PopupMenu(m_frameList->PopupMenu); });
+    });
+}
+
+}  // namespace corv

@@ -1,0 +1,76 @@
+#include "register_printout.h"
+
+#include <wx/dc.h>
+
+#include "register/register_text.h"
+#include "text_codec.h"
+
+namespace corv {
+
+namespace {
+wxFont PrintFont() { return wxFont(wxFontInfo(8).Family(wxFONTFAMILY_SWISS)); }
+}  // namespace
+
+RegisterPrintout::RegisterPrintout(const RegisterText& text, const wxString& title) : wxPrintout(title) {
+    m_lines.reserve(text.LineCount());
+    for (size_t i = 0; i < text.LineCount(); ++i) m_lines.push_back(ToDisplay(text.Line(i)));
+}
+
+std::vector<wxString> RegisterPrintout::Wrap(const wxString& line, int width,
+                                             const std::function<int(const wxString&)>& measure) {
+    std::vector<wxString> pieces;
+    wxString rest = line;
+    while (measure(rest) > width) {
+        // The longest start of rest that fits, found by halving.
+        size_t low = 1, high = rest.length();
+        while (low < high) {
+            const size_t mid = (low + high + 1) / 2;
+            if (measure(rest.Left(mid)) <= width) low = mid; else high = mid - 1;
+        }
+        size_t cut = low;
+        const size_t blank = rest.Left(low + 1).find_last_of(' ');
+        if (blank != wxString::npos && blank > 0) cut = blank;
+        pieces.push_back(rest.Left(cut));
+        rest = rest.Mid(cut);
+        if (cut != low || rest.StartsWith(" ")) rest.Trim(false);  // the blank the line broke at
+    }
+    pieces.push_back(rest);
+    return pieces;
+}
+
+void RegisterPrintout::OnPreparePrinting() {
+    wxDC* dc = GetDC();
+    dc->SetFont(PrintFont());
+    int width = 0, height = 0;
+    GetPageSizePixels(&width, &height);
+    wxCoord w = 0, h = 0;
+    dc->GetTextExtent("Xg", &w, &h);
+    m_lineHeight = std::max(1, static_cast<int>(h));
+    m_linesPerPage = std::max(1, height / m_lineHeight);
+    m_printed.clear();
+    const auto measure = [dc](const wxString& s) { return static_cast<int>(dc->GetTextExtent(s).x); };
+    for (const wxString& line : m_lines)
+        for (wxString& piece : Wrap(line, width, measure)) m_printed.push_back(std::move(piece));
+}
+
+bool RegisterPrintout::HasPage(int page) {
+    return page >= 1 && static_cast<size_t>(page - 1) * m_linesPerPage < m_printed.size();
+}
+
+void RegisterPrintout::GetPageInfo(int* minPage, int* maxPage, int* pageFrom, int* pageTo) {
+    const int pages = static_cast<int>((m_printed.size() + m_linesPerPage - 1) / m_linesPerPage);
+    *minPage = *pageFrom = 1;
+    *maxPage = *pageTo = std::max(1, pages);
+}
+
+bool RegisterPrintout::OnPrintPage(int page) {
+    wxDC* dc = GetDC();
+    dc->SetFont(PrintFont());
+    dc->SetTextForeground(*wxBLACK);
+    const size_t first = static_cast<size_t>(page - 1) * m_linesPerPage;
+    for (size_t i = first; i < m_printed.size() && i < first + m_linesPerPage; ++i)
+        dc->DrawText(m_printed[i], 0, static_cast<int>((i - first) * m_lineHeight));
+    return true;
+}
+
+}  // namespace corv

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <wx/print.h>
+
+#include <string>
+#include <vector>
+
+namespace corv {
+
+class RegisterText;
+
+// The register text on paper: its lines exactly as in the file, 8-point sans
+// serif, from the top-left corner of the printable area over its whole width
+// and height; no margins, header, footer or page numbers. A line wider than the
+// page goes on over further printed lines, broken at blanks where it has them.
+class RegisterPrintout : public wxPrintout {
+public:
+    RegisterPrintout(const RegisterText& text, const wxString& title);
+
+    void OnPreparePrinting() override;
+    bool HasPage(int page) override;
+    void GetPageInfo(int* minPage, int* maxPage, int* pageFrom, int* pageTo) override;
+    bool OnPrintPage(int page) override;
+
+    // Breaks one line into pieces no wider than width, at blanks where it can.
+    static std::vector<wxString> Wrap(const wxString& line, int width,
+                                      const std::function<int(const wxString&)>& measure);
+
+private:
+    std::vector<wxString> m_lines;   // the text's lines as shown
+    std::vector<wxString> m_printed; // after wrapping
+    int m_linesPerPage = 1;
+    int m_lineHeight = 1;
+};
+
+}  // namespace corv
