@@ -9,6 +9,15 @@ namespace corv {
 
 namespace {
 wxFont PrintFont() { return wxFont(wxFontInfo(8).Family(wxFONTFAMILY_SWISS)); }
+
+// One logical unit is one point on paper, whatever the printer's resolution, so
+// that the 8-point font and its measurements agree on every kind of DC.
+void ScaleToPoints(wxPrintout& printout) {
+    int ppiX = 72, ppiY = 72;
+    printout.GetPPIPrinter(&ppiX, &ppiY);
+    if (ppiX <= 0 || ppiY <= 0) ppiX = ppiY = 72;
+    printout.GetDC()->SetUserScale(ppiX / 72.0, ppiY / 72.0);
+}
 }  // namespace
 
 RegisterPrintout::RegisterPrintout(const RegisterText& text, const wxString& title) : wxPrintout(title) {
@@ -40,9 +49,12 @@ std::vector<wxString> RegisterPrintout::Wrap(const wxString& line, int width,
 
 void RegisterPrintout::OnPreparePrinting() {
     wxDC* dc = GetDC();
+    ScaleToPoints(*this);
     dc->SetFont(PrintFont());
-    int width = 0, height = 0;
-    GetPageSizePixels(&width, &height);
+    // The printable area in the DC's own units, which need not be device pixels.
+    const wxRect page = GetLogicalPageRect();
+    m_origin = page.GetTopLeft();
+    const int width = page.width, height = page.height;
     wxCoord w = 0, h = 0;
     dc->GetTextExtent("Xg", &w, &h);
     m_lineHeight = std::max(1, static_cast<int>(h));
@@ -65,11 +77,12 @@ void RegisterPrintout::GetPageInfo(int* minPage, int* maxPage, int* pageFrom, in
 
 bool RegisterPrintout::OnPrintPage(int page) {
     wxDC* dc = GetDC();
+    ScaleToPoints(*this);
     dc->SetFont(PrintFont());
     dc->SetTextForeground(*wxBLACK);
     const size_t first = static_cast<size_t>(page - 1) * m_linesPerPage;
     for (size_t i = first; i < m_printed.size() && i < first + m_linesPerPage; ++i)
-        dc->DrawText(m_printed[i], 0, static_cast<int>((i - first) * m_lineHeight));
+        dc->DrawText(m_printed[i], m_origin.x, m_origin.y + static_cast<int>((i - first) * m_lineHeight));
     return true;
 }
 

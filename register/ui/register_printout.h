@@ -31,6 +31,7 @@ private:
     std::vector<wxString> m_printed; // after wrapping
     int m_linesPerPage = 1;
     int m_lineHeight = 1;
+    wxPoint m_origin;
 };
 
 }  // namespace corv

@@ -33,6 +33,10 @@ bool FakeDialogs::ChoosePrinter(wxWindow*, wxPrintDialogData& data) {
     if (!printerChosen) return false;
     data.GetPrintData().SetPrintMode(wxPRINT_MODE_FILE);
     data.GetPrintData().SetFilename(printFile);
+    // What the dialog's "All" answer leaves: every page.
+    data.SetAllPages(true);
+    data.SetFromPage(1);
+    data.SetToPage(32000);
     return true;
 }
 
