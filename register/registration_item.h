@@ -38,7 +38,7 @@ std::string FormatRegistrationLine(const RegistrationItem& item);
 bool IsBlankLine(std::string_view line);
 
 // The number of characters of a field's bytes as the locale (UTF-8) reads
-// them; bytes that start no character are not counted twice.
+// them: every byte that is not a UTF-8 continuation byte starts one.
 size_t CharacterCount(std::string_view text);
 
 }  // namespace corv

@@ -41,7 +41,6 @@ public:
     RegistrationItem OnScreen() const;
 
     static const char* const kImplementations[];
-    static constexpr int kImplementationCount = 5;
     static constexpr int kWidth = 334;
     static constexpr int kHelpPanes = 11;
 };

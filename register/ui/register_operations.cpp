@@ -39,15 +39,13 @@ std::optional<size_t> TFormMain::FindRegistrationItem(const std::string& text, b
 
 void TFormMain::RefreshStatusBar() {
     wxStatusBar* bar = GetStatusBar();
-    if (!bar) return;
     static const int widths[3] = {200, 140, -1};
     static const int styles[3] = {wxSB_SUNKEN, wxSB_SUNKEN, wxSB_SUNKEN};
     if (bar->GetFieldsCount() != 3) bar->SetFieldsCount(3);
     bar->SetStatusWidths(3, widths);
     bar->SetStatusStyles(3, styles);
-    const RegisterListView* list = m_frameList ? m_frameList->ListViewList : nullptr;
-    const StatusTexts texts = list ? MakeStatusTexts(m_model.Size(), list->SelectedCount(), list->FirstSelectedRow())
-                                   : MakeStatusTexts(0, 0, std::nullopt);
+    const RegisterListView* list = m_frameList->ListViewList;
+    const StatusTexts texts = MakeStatusTexts(m_model.Size(), list->SelectedCount(), list->FirstSelectedRow());
     bar->SetStatusText(texts.registrationList, 0);
     bar->SetStatusText(texts.activeItem, 1);
     bar->SetStatusText("", 2);

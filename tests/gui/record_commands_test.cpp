@@ -112,9 +112,12 @@ TEST_F(RecordTest, DeleteAsksOnceRemovesEverySelectedRowAndWritesOnce) {
     EXPECT_EQ(List()->GetItemText(1, 0), "ID3");
     EXPECT_EQ(List()->SelectedCount(), 0u);
     EXPECT_EQ(StatusText(0), " Registration List: 3 item(s)");
+    // The sample's lines are alike but for their number: keep lines 1, 3 and 6.
     const std::string all = SampleRegister(6);
-    auto line = [&](int n) { return all.substr(all.find("\"ID" + std::to_string(n) + "\"")).substr(0, all.find("\r\n", all.find("\"ID" + std::to_string(n) + "\"")) - all.find("\"ID" + std::to_string(n) + "\"") + 2); };
-    EXPECT_EQ(ReadBytes(DefaultRegister()), line(1) + line(3) + line(6));
+    std::vector<std::string> lines;
+    for (size_t start = 0, end; (end = all.find("\r\n", start)) != std::string::npos; start = end + 2)
+        lines.push_back(all.substr(start, end + 2 - start));
+    EXPECT_EQ(ReadBytes(DefaultRegister()), lines[0] + lines[2] + lines[5]);
     EXPECT_NE(std::filesystem::last_write_time(DefaultRegister()), before);
     // The deleted row's record stays on the screen.
     EXPECT_EQ(View()->EditRegID->GetValue(), "ID2");
