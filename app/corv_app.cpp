@@ -4,6 +4,7 @@
 #include "main_window.h"
 #include "message_boxes.h"
 #include "platform/process.h"
+#include "shell_service.h"
 
 namespace corv {
 
@@ -14,7 +15,8 @@ bool CorvApp::OnInit() {
     SetAppName("corvman");
     SetAppDisplayName(kAppTitle);
     m_dialogs = MakeSystemDialogs();
-    StartupContext context{ExecutablePath(), m_secondInstance, m_dialogs.get()};
+    m_shell = MakeSystemShell();
+    StartupContext context{ExecutablePath(), m_secondInstance, m_dialogs.get(), m_shell.get()};
     auto* main = new TFormMain(context);
     SetTopWindow(main);
     main->Show();

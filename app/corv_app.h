@@ -7,6 +7,7 @@
 namespace corv {
 
 class DialogService;
+class ShellService;
 
 // The application object: its title names the program on the task bar and
 // captions the error boxes.
@@ -20,6 +21,7 @@ public:
 private:
     bool m_secondInstance;
     std::unique_ptr<DialogService> m_dialogs;
+    std::unique_ptr<ShellService> m_shell;
 };
 
 }  // namespace corv

@@ -6,7 +6,9 @@
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
 
+#include "about_dialog.h"
 #include "commands.h"
+#include "help_topics.h"
 #include "message_boxes.h"
 #include "option_dialog.h"
 #include "register/ui/frame_list.h"
@@ -25,6 +27,8 @@ TFormMain::TFormMain(const StartupContext& context)
     BindCommands();
     FormCreate();
     m_formOption = new TFormOption(this, *m_context.dialogs);
+    m_formOption->OnHelp = [this] { OpenHelpTopic(TFormOption::kHint); };
+    m_formAbout = new TFormAbout(this, *m_context.shell);
 }
 
 TFormMain::~TFormMain() = default;

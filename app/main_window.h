@@ -7,6 +7,8 @@
 #include <string>
 
 #include "dialog_service.h"
+#include "platform/dde.h"
+#include "shell_service.h"
 #include "message_boxes.h"
 #include "ini_file.h"
 #include "program_paths.h"
@@ -22,12 +24,14 @@ namespace corv {
 class TFrameList;
 class TFrameView;
 class TFormOption;
+class TFormAbout;
 
 // What the main window needs from the process that creates it.
 struct StartupContext {
     std::string executablePath;
     bool secondInstance = false;
     DialogService* dialogs = nullptr;  // not owned
+    ShellService* shell = nullptr;     // not owned
 };
 
 // The main window: the register list on the right, the record on the screen on
@@ -57,9 +61,16 @@ public:
     void FocusSearch();
     void ShowPane(int pane, bool focusField);
     void PrintRegistrationList();
+    void SendRegistration();
 
     // Frame commands.
     void ShowOptions();
+    void OpenHelpTopic(const std::string& topic);
+    void ShowHelpContents();
+    std::string ActivePaneTopic() const;
+    // F1: opens the topic of a help number; the request counts as handled.
+    bool FormHelp(int helpNumber);
+    void RunRegistrationApplication();
 
     // Read access for other windows and for tests.
     const ProgramPaths& Paths() const { return m_paths; }
@@ -70,6 +81,7 @@ public:
     TFrameList* FrameList() const { return m_frameList; }
     TFrameView* FrameView() const { return m_frameView; }
     TFormOption* FormOption() const { return m_formOption; }
+    TFormAbout* FormAbout() const { return m_formAbout; }
     wxToolBar* MainToolBar() const { return m_toolBar; }
     wxToolBar* ToolsToolBar() const { return m_toolsBar; }
 
@@ -83,6 +95,7 @@ private:
     void BuildStatusBar();
     void BindCommands();
     void BindRecordCommands();
+    void BindOutsideCommands();
     void BindHints(wxWindow* root);
     void FormCreate();
     void FormCloseQuery(wxCloseEvent& event);
@@ -116,6 +129,10 @@ private:
     TFrameList* m_frameList = nullptr;
     TFrameView* m_frameView = nullptr;
     TFormOption* m_formOption = nullptr;
+    TFormAbout* m_formAbout = nullptr;
+
+    // The messenger conversation, opened by the first Send and kept.
+    DdeClientConversation DdeClientConvTmkey;
 };
 
 }  // namespace corv

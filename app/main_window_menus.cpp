@@ -100,6 +100,7 @@ void TFormMain::BindCommands() {
     }
     OnCommand(ID_OPTIONS, [this] { ShowOptions(); });
     BindRecordCommands();
+    BindOutsideCommands();
 
     m_frameList->ListViewList->SetClickHandler([this] { Guarded([this] { ListViewListClick(); }); });
     auto* view = m_frameView;

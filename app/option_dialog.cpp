@@ -9,6 +9,8 @@
 #include <wx/textctrl.h>
 
 #include "dialog_service.h"
+#include "help_number.h"
+#include "help_topics.h"
 #include "register/ui/text_codec.h"
 #include "settings.h"
 
@@ -80,7 +82,15 @@ TFormOption::TFormOption(wxWindow* parent, DialogService& dialogs)
         if (OnHelp) OnHelp();
     });
     // F1 anywhere in the dialog asks for the same topic as "&Help".
+    SetHelpNumber(this, kHelpOptions);
     Bind(wxEVT_HELP, [this](wxHelpEvent&) {
+        if (OnHelp) OnHelp();
+    });
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+        if (event.GetKeyCode() != WXK_F1 || event.HasAnyModifiers()) {
+            event.Skip();
+            return;
+        }
         if (OnHelp) OnHelp();
     });
 }

@@ -7,6 +7,8 @@
 #include <wx/textctrl.h>
 
 #include "app/commands.h"
+#include "app/help_number.h"
+#include "app/help_topics.h"
 #include "pictures.h"
 #include "register_list_view.h"
 
@@ -27,6 +29,9 @@ TFrameList::TFrameList(wxWindow* parent, const RegisterModel& model)
     ButtonFind->Disable();
 
     ListViewList = new RegisterListView(this, model);
+    SetHelpNumber(EditSearch, kHelpSearch);
+    SetHelpNumber(ButtonFind, kHelpSearch);
+    SetHelpNumber(ListViewList, kHelpList);
 
     PopupMenu = new wxMenu;
     for (const PopupItem& item : ListPopupMenu()) {

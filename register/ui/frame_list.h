@@ -24,10 +24,6 @@ public:
     wxMenu* PopupMenu;  // owned by this frame
 
     ~TFrameList() override;
-
-    // Help numbers of the controls, looked up by F1.
-    static constexpr int kHelpSearch = 22;
-    static constexpr int kHelpList = 23;
 };
 
 }  // namespace corv

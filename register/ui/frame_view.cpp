@@ -12,6 +12,8 @@
 #include <wx/textctrl.h>
 
 #include "app/commands.h"
+#include "app/help_number.h"
+#include "app/help_topics.h"
 #include "pictures.h"
 #include "register/registration_item.h"
 #include "text_codec.h"
@@ -68,6 +70,7 @@ TFrameView::TFrameView(wxWindow* parent)
     // The panes, with a small picture on each tab.
     PageControlView = new wxNotebook(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, "PageControlView");
     PageControlView->AssignImageList(MakeListPictures());
+    SetHelpNumber(PageControlView, kHelpPanes);  // inherited by every control on the pages
 
     TabSheetNote = new wxPanel(PageControlView, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL,
                                "TabSheetNote");

@@ -42,7 +42,6 @@ public:
 
     static const char* const kImplementations[];
     static constexpr int kWidth = 334;
-    static constexpr int kHelpPanes = 11;
 };
 
 }  // namespace corv

@@ -1,5 +1,5 @@
-// The record commands of the main window: New, Save, Delete, Find, Print and
-// the panes. Each takes what the controls say and calls the register operations.
+// The record commands of the main window: New, Save, Delete, Find, Send, Print
+// and the panes. Each takes what the controls say and calls the register operations.
 #include <wx/button.h>
 #include <wx/intl.h>
 #include <wx/menu.h>
@@ -19,6 +19,9 @@
 namespace corv {
 
 namespace {
+
+constexpr const char* kMessengerService = "CorvMsg";
+constexpr const char* kMessengerTopic = "DdeServerConvTmkey";
 
 // The locale's date separator: the first character of its short date pattern
 // that is neither a conversion nor a letter ("/" where there is none).
@@ -107,7 +110,21 @@ void TFormMain::PrintRegistrationList() {
     m_context.dialogs->Print(this, data, printout);
 }
 
+void TFormMain::SendRegistration() {
+    wxBusyCursor hourglass;
+    if (!DdeClientConvTmkey.Connected()) {
+        DdeClientConvTmkey.SetLink(kMessengerService, kMessengerTopic);
+        DdeClientConvTmkey.SetServiceApplication(m_paths.MessengerFile);
+    }
+    const RegistrationItem screen = m_frameView->OnScreen();
+    if (!DdeClientConvTmkey.OpenLink() || !DdeClientConvTmkey.ExecuteMacro(screen.LicKey))
+        ShowErrorBox(this, "Cannot connect to Corvane Messenger!");
+    // The mail composer opens whether or not the messenger got the key.
+    m_context.shell->Open("mailto:" + screen.EmailAddr);
+}
+
 void TFormMain::BindRecordCommands() {
+    OnCommand(ID_SEND, [this] { SendRegistration(); });
     OnCommand(ID_NEW, [this] { ClearRegistration(); });
     OnCommand(ID_SAVE, [this] { StoreRegistration(); });
     OnCommand(ID_DELETE, [this] { DeleteRegistrationItems(); });

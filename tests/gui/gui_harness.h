@@ -15,6 +15,7 @@
 
 #include "app/dialog_service.h"
 #include "app/main_window.h"
+#include "app/shell_service.h"
 #include "tests/temp_dir.h"
 #include <wx/testing.h>
 
@@ -86,12 +87,27 @@ public:
     void Print(wxWindow* parent, wxPrintDialogData& data, wxPrintout& printout) override;
 };
 
+// Records what the program hands to the desktop instead of doing it.
+class RecordingShell : public ShellService {
+public:
+    std::vector<std::string> opened;                              // Open targets, in order
+    std::vector<std::string> runs;                                // Run paths
+    std::vector<std::pair<std::string, std::string>> helpPages;   // help file, page
+
+    void Open(const std::string& target) override { opened.push_back(target); }
+    void Run(const std::string& path) override { runs.push_back(path); }
+    void ShowHelpPage(const std::string& helpFile, const std::string& page) override {
+        helpPages.emplace_back(helpFile, page);
+    }
+};
+
 // A temporary installed folder: bin/ (the executable's folder, which holds the
 // settings file) beside LOG/.
 class MainWindowTest : public ::testing::Test {
 protected:
     TempDir dir;
     FakeDialogs dialogs;
+    RecordingShell shell;
     TFormMain* frame = nullptr;
 
     MainWindowTest() { std::filesystem::create_directories(dir / "bin"); }

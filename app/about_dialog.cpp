@@ -1,0 +1,94 @@
+#include "about_dialog.h"
+
+#include <wx/button.h>
+#include <wx/dcmemory.h>
+#include <wx/sizer.h>
+#include <wx/statbmp.h>
+#include <wx/statline.h>
+#include <wx/stattext.h>
+#include <wx/utils.h>
+
+#include <functional>
+
+#include "register/ui/pictures.h"
+#include "shell_service.h"
+
+namespace corv {
+
+wxBitmap AboutBanner() {
+    constexpr int kWidth = 284, kHeight = 61;
+    wxBitmap banner(kWidth, kHeight, 32);
+    wxMemoryDC dc(banner);
+    dc.GradientFillLinear(wxRect(0, 0, kWidth, kHeight), wxColour(20, 60, 120), wxColour(90, 150, 210), wxEAST);
+    dc.DrawBitmap(CardBitmap(40, true), 10, 10, true);
+    wxFont font(wxFontInfo(16).Bold().Family(wxFONTFAMILY_SWISS));
+    dc.SetFont(font);
+    dc.SetTextForeground(*wxWHITE);
+    dc.DrawText("Corvane Manager", 60, 8);
+    dc.SetFont(wxFont(wxFontInfo(8).Family(wxFONTFAMILY_SWISS)));
+    dc.DrawText("Registration register", 62, 38);
+    dc.SelectObject(wxNullBitmap);
+    return banner;
+}
+
+TFormAbout::TFormAbout(wxWindow* parent, ShellService& shell)
+    : wxDialog(parent, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxCAPTION | wxCLOSE_BOX | wxSYSTEM_MENU,
+               "TFormAbout"),
+      m_shell(shell) {
+    Image7 = new wxStaticBitmap(this, wxID_ANY, AboutBanner(), wxDefaultPosition, wxDefaultSize, 0, "Image7");
+    LabelPrgName = new wxStaticText(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, 0, "LabelPrgName");
+    LabelPrgName->SetFont(LabelPrgName->GetFont().Bold());
+    LabelWeb = LinkLabel(kWeb, "LabelWeb", [this] { return LabelWeb->GetLabel(); });
+    LabelEmail = LinkLabel(kEmail, "LabelEmail", [this] { return "mailto:" + LabelEmail->GetLabel(); });
+    ButtonOk = new wxButton(this, wxID_OK, "OK", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "ButtonOk");
+    ButtonSupport = new wxButton(this, wxID_ANY, "&Support", wxDefaultPosition, wxDefaultSize, 0,
+                                 wxDefaultValidator, "ButtonSupport");
+    ButtonSupportHint = kSupport;
+    ButtonOk->SetDefault();
+    SetEscapeId(wxID_OK);
+    ButtonSupport->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OpenLink(ButtonSupportHint); });
+
+    auto* left = new wxBoxSizer(wxVERTICAL);
+    left->Add(Image7);
+    left->Add(LabelPrgName, 0, wxTOP, 16);
+    left->Add(new wxStaticLine(this), 0, wxEXPAND | wxTOP, 4);
+    left->AddStretchSpacer();
+    auto* links = new wxFlexGridSizer(2, 4, 4);
+    links->Add(new wxStaticText(this, wxID_ANY, "Internet: ", wxDefaultPosition, wxDefaultSize, 0, "Label2"));
+    links->Add(LabelWeb);
+    links->Add(new wxStaticText(this, wxID_ANY, "E-mail: ", wxDefaultPosition, wxDefaultSize, 0, "Label3"));
+    links->Add(LabelEmail);
+    left->Add(links);
+    auto* right = new wxBoxSizer(wxVERTICAL);
+    right->Add(ButtonOk, 0, wxEXPAND);
+    right->Add(ButtonSupport, 0, wxEXPAND | wxTOP, 6);
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    row->Add(left, 1, wxEXPAND | wxALL, 10);
+    row->Add(right, 0, wxALL, 10);
+    SetSizer(row);
+    SetClientSize(kClientWidth, kClientHeight);
+    Layout();
+    CentreOnScreen();
+}
+
+wxStaticText* TFormAbout::LinkLabel(const wxString& text, const char* name, std::function<wxString()> target) {
+    auto* label = new wxStaticText(this, wxID_ANY, text, wxDefaultPosition, wxDefaultSize, 0, name);
+    label->SetForegroundColour(*wxBLUE);
+    label->SetFont(label->GetFont().Underlined());
+    label->SetCursor(wxCursor(wxCURSOR_HAND));
+    label->Bind(wxEVT_LEFT_UP, [this, target](wxMouseEvent&) { OpenLink(target()); });
+    return label;
+}
+
+int TFormAbout::Open() {
+    SetTitle(kCaption);
+    LabelPrgName->SetLabel(kProgramName);
+    return ShowModal();
+}
+
+void TFormAbout::OpenLink(const wxString& target) {
+    wxBusyCursor hourglass;
+    m_shell.Open(target.utf8_string());
+}
+
+}  // namespace corv

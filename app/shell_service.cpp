@@ -1,0 +1,33 @@
+#include "shell_service.h"
+
+#include "help_topics.h"
+#include "platform/spawn.h"
+
+namespace corv {
+namespace {
+
+class SystemShell : public ShellService {
+public:
+    void Open(const std::string& target) override { OpenWithDesktop(target); }
+
+    void Run(const std::string& path) override {
+        if (IsExecutableFile(path))
+            StartProgram(path, {});
+        else
+            OpenWithDesktop(path);
+    }
+
+    void ShowHelpPage(const std::string& helpFile, const std::string& page) override {
+        // The viewer opens a page by the context id the help file maps it to.
+        if (const auto id = HelpContextId(page))
+            StartProgram("xchm", {"-c", std::to_string(*id), helpFile});
+        else
+            StartProgram("xchm", {helpFile});
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<ShellService> MakeSystemShell() { return std::make_unique<SystemShell>(); }
+
+}  // namespace corv

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace corv {
+
+// Everything that leaves the program for the desktop: documents and links,
+// outside programs and the help viewer. Nothing is awaited or reported; tests
+// record the requests instead.
+class ShellService {
+public:
+    virtual ~ShellService() = default;
+
+    // Opens a URL, a mailto: address or a document with the desktop's default
+    // application.
+    virtual void Open(const std::string& target) = 0;
+    // Starts a program with no arguments: an executable directly, anything
+    // else through the desktop.
+    virtual void Run(const std::string& path) = 0;
+    // Shows one page of the help file in the help viewer.
+    virtual void ShowHelpPage(const std::string& helpFile, const std::string& page) = 0;
+};
+
+std::unique_ptr<ShellService> MakeSystemShell();
+
+}  // namespace corv

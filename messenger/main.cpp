@@ -1,0 +1,51 @@
+// corvmsg: receives License Keys from Corvane Manager over the "CorvMsg"
+// conversation and hands them to the operator through the clipboard.
+#include <wx/app.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "messenger_frame.h"
+#include "platform/dde.h"
+#include "platform/instance_lock.h"
+#include "platform/process.h"
+#include "platform/spawn.h"
+
+namespace corv {
+
+inline constexpr const char* kMessengerTopic = "DdeServerConvTmkey";
+
+class MessengerApp : public wxApp {
+public:
+    bool OnInit() override {
+        SetAppName("corvmsg");
+        // One messenger per user, whatever copy of it was started.
+        if (AnotherProcessHoldsLock("corvmsg.lock")) return false;
+        m_server = DdeServer::Start(ServiceNameOf(ExecutablePath()));
+        if (!m_server) return false;
+        auto* frame = new MessengerFrame;
+        m_server->Serve(kMessengerTopic, [frame](std::string_view data) {
+            const std::string key(CommandText(data));
+            wxString text = wxString::FromUTF8(key);
+            if (text.empty() && !key.empty()) text = wxString::From8BitData(key.data(), key.size());
+            frame->Receive(text);
+        });
+        // Started by Send it stays in the background: minimised, not activated.
+        const char* minimized = std::getenv(kStartMinimizedVariable);
+        if (minimized && *minimized == '1') frame->Iconize(true);
+        frame->ShowWithoutActivating();
+        return true;
+    }
+
+    int OnExit() override {
+        m_server.reset();
+        return wxApp::OnExit();
+    }
+
+private:
+    std::unique_ptr<DdeServer> m_server;
+};
+
+}  // namespace corv
+
+wxIMPLEMENT_APP(corv::MessengerApp);

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <wx/frame.h>
+
+class wxTextCtrl;
+
+namespace corv {
+
+// The messenger's small window: the License Key received last, which is also
+// on the clipboard, and a button that copies it there again.
+class MessengerFrame : public wxFrame {
+public:
+    MessengerFrame();
+    // Puts a received key on the clipboard and in the window.
+    void Receive(const wxString& key);
+    wxString LastKey() const;
+
+private:
+    void CopyToClipboard();
+    wxTextCtrl* m_key = nullptr;
+};
+
+}  // namespace corv

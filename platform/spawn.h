@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace corv {
+
+// Read by our own programs at start: come up minimised and not activated (the
+// desktop has no portable way to ask a started program for that).
+inline constexpr const char* kStartMinimizedVariable = "CORV_START_MINIMIZED";
+
+struct StartOptions {
+    bool minimized = false;              // come up minimised and not activated
+    std::vector<std::string> extraEnv;   // "NAME=value" added for the child only
+};
+
+// Starts path with the given arguments (argument vector, no shell), detached:
+// nothing is awaited and no zombie is left. A name without "/" is looked up
+// on PATH. True when the program was executed.
+bool StartProgram(const std::string& path, const std::vector<std::string>& args,
+                  const StartOptions& options = {});
+
+// Opens a document, URL or mailto: address with the desktop's default
+// application (xdg-open). Neither awaited nor reported.
+void OpenWithDesktop(const std::string& target);
+
+// True when path names a regular file this user may execute.
+bool IsExecutableFile(const std::string& path);
+
+}  // namespace corv

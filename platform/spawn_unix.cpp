@@ -1,0 +1,95 @@
+#include "spawn.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+extern char** environ;
+
+namespace corv {
+namespace {
+
+std::vector<char*> Pointers(std::vector<std::string>& texts) {
+    std::vector<char*> pointers;
+    for (auto& text : texts) pointers.push_back(text.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+// The parent's environment with the extra entries put over it; built before
+// fork because the child of a threaded process may only make plain calls.
+std::vector<std::string> ChildEnvironment(const std::vector<std::string>& extraEnv) {
+    std::vector<std::string> env = extraEnv;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string text = *entry;
+        const std::string name = text.substr(0, text.find('=') + 1);
+        bool overridden = false;
+        for (const auto& extra : extraEnv) overridden = overridden || extra.rfind(name, 0) == 0;
+        if (!overridden) env.push_back(text);
+    }
+    return env;
+}
+
+// Forks twice so that the program is adopted by init and never waited for; a
+// close-on-exec pipe tells whether the exec itself succeeded.
+bool SpawnDetached(std::vector<std::string> argv, const std::vector<std::string>& extraEnv, bool searchPath) {
+    auto envTexts = ChildEnvironment(extraEnv);
+    auto args = Pointers(argv);
+    auto envp = Pointers(envTexts);
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) return false;
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ::close(report[0]);
+        ::close(report[1]);
+        return false;
+    }
+    if (child == 0) {
+        ::close(report[0]);
+        ::setsid();
+        if (::fork() != 0) ::_exit(0);
+        if (searchPath)
+            ::execvpe(args[0], args.data(), envp.data());
+        else
+            ::execve(args[0], args.data(), envp.data());
+        const int error = errno;
+        (void)!::write(report[1], &error, sizeof error);
+        ::_exit(127);
+    }
+    ::close(report[1]);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    int error = 0;
+    ssize_t n;
+    while ((n = ::read(report[0], &error, sizeof error)) < 0 && errno == EINTR) {
+    }
+    ::close(report[0]);
+    return n == 0;  // the pipe closed on a successful exec
+}
+
+}  // namespace
+
+bool StartProgram(const std::string& path, const std::vector<std::string>& args, const StartOptions& options) {
+    if (path.empty()) return false;
+    std::vector<std::string> argv{path};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<std::string> env = options.extraEnv;
+    if (options.minimized) env.push_back(std::string(kStartMinimizedVariable) + "=1");
+    return SpawnDetached(std::move(argv), env, path.find('/') == std::string::npos);
+}
+
+void OpenWithDesktop(const std::string& target) {
+    SpawnDetached({"xdg-open", target}, {}, true);
+}
+
+bool IsExecutableFile(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+}  // namespace corv

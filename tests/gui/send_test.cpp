@@ -1,0 +1,112 @@
+// Send: the License Key goes over the messenger conversation to a real second
+// process, then the mail composer is asked for, whatever happened before.
+#include <wx/button.h>
+#include <wx/clipbrd.h>
+#include <wx/textctrl.h>
+
+#include <signal.h>
+
+#include "app/commands.h"
+#include "gui_harness.h"
+#include "process_harness.h"
+#include "register/ui/frame_view.h"
+
+namespace corv::test {
+namespace {
+
+class SendTest : public MainWindowTest {
+protected:
+    PrivateRuntime runtime;
+    std::string received = dir / "received";
+
+    void SetUp() override {
+        ::setenv("CORV_TEST_SERVER_OUT", received.c_str(), 1);
+        WriteRegister("\"R1\",\"01/01/2024\",\"KEY-ONE\",\"Standard\",\"one@users.example\",\"\"\r\n"
+                      "\"R2\",\"01/01/2024\",\"KEY-TWO\",\"Standard\",\"\",\"\"\r\n");
+    }
+    void TearDown() override { ::unsetenv("CORV_TEST_SERVER_OUT"); }
+
+    void Send() {
+        wxCommandEvent click(wxEVT_BUTTON, ID_SEND);
+        click.SetEventObject(frame->FrameView()->ButtonSend);
+        frame->FrameView()->ButtonSend->GetEventHandler()->ProcessEvent(click);
+        Pump();
+    }
+    bool Received(const std::string& bytes) {
+        return WaitUntil([&] { return ReadBytes(received) == bytes; }, 5000);
+    }
+};
+
+TEST_F(SendTest, KeyReachesARunningMessengerWithItsNulThenTheMailOpens) {
+    // Another copy, spelled differently: services match without regard to case.
+    CopyProgram(BuildBin("corv_test_server"), dir / "elsewhere/CorvMsg");
+    const pid_t server = Spawn({dir / "elsewhere/CorvMsg"});
+    ASSERT_TRUE(WaitUntil([&] { return !runtime.Servers("CorvMsg").empty(); }, 5000));
+    Start();
+    ClickRow(0);
+    Send();
+    EXPECT_TRUE(Received(std::string("KEY-ONE\0", 8))) << ReadBytes(received);
+    ClickRow(1);  // empty address: the composer still opens, with nothing after "mailto:"
+    Send();
+    EXPECT_TRUE(Received(std::string("KEY-ONE\0KEY-TWO\0", 16)));
+    EXPECT_EQ(shell.opened, (std::vector<std::string>{"mailto:one@users.example", "mailto:"}));
+    // The running copy answered: no messenger was started from the program's folder.
+    EXPECT_EQ(runtime.Servers().size(), 1u);
+    ::kill(server, SIGTERM);
+    WaitExit(server, 2000);
+}
+
+TEST_F(SendTest, MessengerIsStartedMinimisedWhenNoneAnswers) {
+    CopyProgram(BuildBin("corv_test_server"), Bin("corvmsg"));
+    Start();
+    ClickRow(0);
+    Send();
+    EXPECT_TRUE(Received(std::string("KEY-ONE\0", 8)));
+    EXPECT_EQ(ReadBytes(received + ".env"), "1");
+    EXPECT_EQ(shell.opened, std::vector<std::string>{"mailto:one@users.example"});
+}
+
+TEST_F(SendTest, ConversationIsOpenedAgainWhenTheMessengerWasClosedBetweenSends) {
+    CopyProgram(BuildBin("corv_test_server"), Bin("corvmsg"));
+    Start();
+    ClickRow(0);
+    Send();
+    ASSERT_TRUE(Received(std::string("KEY-ONE\0", 8)));
+    for (pid_t pid : runtime.Servers("corvmsg")) ::kill(pid, SIGTERM);
+    ASSERT_TRUE(WaitUntil([&] { return runtime.Servers("corvmsg").empty(); }, 3000));
+    Send();
+    EXPECT_TRUE(Received(std::string("KEY-ONE\0KEY-ONE\0", 16)));
+}
+
+TEST_F(SendTest, NothingToStartShowsTheErrorAndStillOpensTheMail) {
+    Start();  // no corvmsg beside the program
+    ClickRow(0);
+    auto box = std::make_shared<ShownBox>();
+    wxTEST_DIALOG(Send(), ExpectBox(wxID_CANCEL, box));
+    EXPECT_EQ(box->caption, "Error");
+    EXPECT_EQ(box->message, "Cannot connect to Corvane Messenger!");
+    EXPECT_EQ(shell.opened, std::vector<std::string>{"mailto:one@users.example"});
+    EXPECT_FALSE(wxIsBusy());  // the hourglass is gone afterwards
+}
+
+TEST_F(SendTest, CompanionMessengerPutsTheKeyOnTheClipboard) {
+    CopyProgram(BuildBin("corvmsg"), Bin("corvmsg"));
+    Start();
+    ClickRow(0);
+    Send();
+    wxString clip;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            wxClipboardLocker lock;
+            wxTextDataObject text;
+            if (!lock || !wxTheClipboard->GetData(text)) return false;
+            clip = text.GetText();
+            return clip == "KEY-ONE";
+        },
+        8000))
+        << clip;
+    EXPECT_EQ(runtime.Servers("corvmsg").size(), 1u);
+}
+
+}  // namespace
+}  // namespace corv::test
