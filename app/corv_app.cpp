@@ -8,7 +8,7 @@
 
 namespace corv {
 
-CorvApp::CorvApp(bool secondInstance) : m_secondInstance(secondInstance) {}
+CorvApp::CorvApp(bool secondInstance, StartHints hints) : m_secondInstance(secondInstance), m_hints(hints) {}
 CorvApp::~CorvApp() = default;
 
 bool CorvApp::OnInit() {
@@ -16,10 +16,15 @@ bool CorvApp::OnInit() {
     SetAppDisplayName(kAppTitle);
     m_dialogs = MakeSystemDialogs();
     m_shell = MakeSystemShell();
-    StartupContext context{ExecutablePath(), m_secondInstance, m_dialogs.get(), m_shell.get()};
+    StartupContext context{ExecutablePath(), m_secondInstance, m_dialogs.get(), m_shell.get(), m_hints};
     auto* main = new TFormMain(context);
     SetTopWindow(main);
-    main->Show();
+    if (m_secondInstance) return true;  // it hands over and ends without a window
+    if (m_hints.minimized) {
+        main->Iconize(true);
+        main->ShowWithoutActivating();
+    } else
+        main->Show();
     return true;
 }
 

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "main_window.h"
+
 namespace corv {
 
 class DialogService;
@@ -13,13 +15,14 @@ class ShellService;
 // captions the error boxes.
 class CorvApp : public wxApp {
 public:
-    explicit CorvApp(bool secondInstance);
+    CorvApp(bool secondInstance, StartHints hints);
     ~CorvApp() override;
     bool OnInit() override;
     bool OnExceptionInMainLoop() override;
 
 private:
     bool m_secondInstance;
+    StartHints m_hints;
     std::unique_ptr<DialogService> m_dialogs;
     std::unique_ptr<ShellService> m_shell;
 };

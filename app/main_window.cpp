@@ -25,6 +25,7 @@ TFormMain::TFormMain(const StartupContext& context)
       m_context(context) {
     BuildWindow();
     BindCommands();
+    ServeHandOverTopic();
     FormCreate();
     m_formOption = new TFormOption(this, *m_context.dialogs);
     m_formOption->OnHelp = [this] { OpenHelpTopic(TFormOption::kHint); };
@@ -53,7 +54,10 @@ void TFormMain::BuildWindow() {
 
 void TFormMain::FormCreate() {
     SetTitle(kAppTitle);
-    if (m_context.secondInstance) return;  // the hand-over takes the rest of start-up
+    if (m_context.secondInstance) {
+        HandOver();  // replaces the rest of start-up
+        return;
+    }
 
     m_hintHandlerInstalled = true;
     m_paths = ProgramPaths::FromExecutable(m_context.executablePath);
@@ -85,6 +89,10 @@ void TFormMain::ShowOptions() {
 }
 
 void TFormMain::FormCloseQuery(wxCloseEvent& event) {
+    if (m_context.secondInstance) {  // FormClose does nothing here
+        Destroy();
+        return;
+    }
     if (m_closing && event.CanVeto()) {
         event.Veto();
         return;

@@ -26,12 +26,19 @@ class TFrameView;
 class TFormOption;
 class TFormAbout;
 
+// How this process was started by another of ours.
+struct StartHints {
+    bool minimized = false;            // come up minimised, not activated
+    bool restartedByHandOver = false;  // started by a hand-over: start no further copy
+};
+
 // What the main window needs from the process that creates it.
 struct StartupContext {
     std::string executablePath;
     bool secondInstance = false;
     DialogService* dialogs = nullptr;  // not owned
     ShellService* shell = nullptr;     // not owned
+    StartHints hints;
 };
 
 // The main window: the register list on the right, the record on the screen on
@@ -98,6 +105,11 @@ private:
     void BindOutsideCommands();
     void BindHints(wxWindow* root);
     void FormCreate();
+    void ServeHandOverTopic();
+    void HandOver();
+    void DdeServerConvTmkeyManExecuteMacro();
+    void FormShow(wxShowEvent& event);
+    void FormPaint(wxPaintEvent& event);
     void FormCloseQuery(wxCloseEvent& event);
     void UpdateCommandStates();
     void UpdateEditCommand(wxUpdateUIEvent& event);
@@ -133,6 +145,9 @@ private:
 
     // The messenger conversation, opened by the first Send and kept.
     DdeClientConversation DdeClientConvTmkey;
+    // The hand-over topic this instance serves, and the second instance's client.
+    std::unique_ptr<DdeServer> DdeServerConvTmkeyMan;
+    DdeClientConversation DdeClientConvTmkeyMan;
 };
 
 }  // namespace corv

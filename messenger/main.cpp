@@ -2,7 +2,6 @@
 // conversation and hands them to the operator through the clipboard.
 #include <wx/app.h>
 
-#include <cstdlib>
 #include <memory>
 
 #include "messenger_frame.h"
@@ -17,6 +16,8 @@ inline constexpr const char* kMessengerTopic = "DdeServerConvTmkey";
 
 class MessengerApp : public wxApp {
 public:
+    explicit MessengerApp(bool startMinimized) : m_startMinimized(startMinimized) {}
+
     bool OnInit() override {
         SetAppName("corvmsg");
         // One messenger per user, whatever copy of it was started.
@@ -31,8 +32,7 @@ public:
             frame->Receive(text);
         });
         // Started by Send it stays in the background: minimised, not activated.
-        const char* minimized = std::getenv(kStartMinimizedVariable);
-        if (minimized && *minimized == '1') frame->Iconize(true);
+        if (m_startMinimized) frame->Iconize(true);
         frame->ShowWithoutActivating();
         return true;
     }
@@ -43,9 +43,14 @@ public:
     }
 
 private:
+    bool m_startMinimized;
     std::unique_ptr<DdeServer> m_server;
 };
 
 }  // namespace corv
 
-wxIMPLEMENT_APP(corv::MessengerApp);
+int main(int argc, char** argv) {
+    const bool minimized = corv::TakeEnvironmentFlag(corv::kStartMinimizedVariable);
+    wxApp::SetInstance(new corv::MessengerApp(minimized));
+    return wxEntry(argc, argv);
+}

@@ -9,6 +9,13 @@ namespace corv {
 // desktop has no portable way to ask a started program for that).
 inline constexpr const char* kStartMinimizedVariable = "CORV_START_MINIMIZED";
 
+// Set for a copy that a hand-over started, so that it starts no further copy.
+inline constexpr const char* kHandOverRestartVariable = "CORV_HANDOVER_RESTART";
+
+// True when the variable is "1"; removes it so that programs we start do not
+// inherit it. Call at program entry, before any thread runs.
+bool TakeEnvironmentFlag(const char* name);
+
 struct StartOptions {
     bool minimized = false;              // come up minimised and not activated
     std::vector<std::string> extraEnv;   // "NAME=value" added for the child only

@@ -1,6 +1,7 @@
 #include "spawn.h"
 
 #include <fcntl.h>
+#include <linux/close_range.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -50,6 +51,10 @@ bool SpawnDetached(std::vector<std::string> argv, const std::vector<std::string>
     }
     if (child == 0) {
         ::close(report[0]);
+        // Descriptors we inherited (a test runner's pipes, say) stay behind.
+        if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0)
+            for (int fd = 3; fd < 1024; ++fd)
+                if (fd != report[1]) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
         ::setsid();
         if (::fork() != 0) ::_exit(0);
         if (searchPath)
@@ -85,6 +90,13 @@ bool StartProgram(const std::string& path, const std::vector<std::string>& args,
 
 void OpenWithDesktop(const std::string& target) {
     SpawnDetached({"xdg-open", target}, {}, true);
+}
+
+bool TakeEnvironmentFlag(const char* name) {
+    const char* value = std::getenv(name);
+    const bool set = value && std::string(value) == "1";
+    ::unsetenv(name);
+    return set;
 }
 
 bool IsExecutableFile(const std::string& path) {

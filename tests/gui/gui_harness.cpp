@@ -57,7 +57,7 @@ void MainWindowTest::WriteRegister(const std::string& bytes) {
 }
 
 void MainWindowTest::Start() {
-    frame = new TFormMain(StartupContext{Bin("corvman"), false, &dialogs, &shell});
+    frame = new TFormMain(StartupContext{Bin("corvman"), false, &dialogs, &shell, {}});
     frame->Show();
     frame->Raise();
     Pump(300);

@@ -45,7 +45,8 @@ std::vector<pid_t> PrivateRuntime::Servers(const std::string& service) const {
         const auto dot = name.rfind('.');
         if (dot == std::string::npos || (!service.empty() && name.substr(0, dot) != service)) continue;
         const pid_t pid = std::atoi(name.c_str() + dot + 1);
-        if (pid > 0 && ::kill(pid, 0) == 0) pids.push_back(pid);
+        // The test's own main window serves a socket too.
+        if (pid > 0 && pid != ::getpid() && ::kill(pid, 0) == 0) pids.push_back(pid);
     }
     return pids;
 }

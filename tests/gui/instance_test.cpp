@@ -1,0 +1,190 @@
+// One instance per executable, with real processes: a first instance under a
+// window manager, second starts, copies at two paths, a killed first instance.
+#include <signal.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "app/ini_file.h"
+#include "gui_harness.h"
+#include "platform/dde.h"
+#include "platform/instance_lock.h"
+#include "process_harness.h"
+
+namespace corv::test {
+namespace {
+
+std::string Output(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+        ::pclose(pipe);
+    }
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+    return out;
+}
+
+class InstanceTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    PrivateRuntime runtime;
+    pid_t windowManager = -1;
+    std::vector<pid_t> started;
+
+    InstanceTest() {
+        // Minimise, restore and activation need a window manager.
+        windowManager = Spawn({"/usr/bin/openbox", "--sm-disable"});
+        Pump(500);
+    }
+    ~InstanceTest() override {
+        for (pid_t pid : started) {
+            ::kill(pid, SIGTERM);
+            WaitExit(pid, 2000);
+        }
+        ::kill(windowManager, SIGTERM);
+        WaitExit(windowManager, 2000);
+    }
+
+    std::string Program(const std::string& copy = "bin") {
+        const std::string path = dir / (copy + "/corvman");
+        if (!std::filesystem::exists(path)) CopyProgram(BuildBin("corvman"), path);
+        return path;
+    }
+    // Starts a first instance and waits until it serves the topic and shows its window.
+    pid_t StartFirst(const std::string& program) {
+        const pid_t pid = Spawn({program});
+        started.push_back(pid);
+        const std::string socket = runtime.ChannelFolder() + "/corvman." + std::to_string(pid);
+        EXPECT_TRUE(WaitUntil([&] { return std::filesystem::exists(socket) && !WindowOf(pid).empty(); }, 8000));
+        Pump(300);
+        return pid;
+    }
+    std::string WindowOf(pid_t pid) {
+        return Output("xdotool search --onlyvisible --pid " + std::to_string(pid) + " --name '^Corvane Manager$' 2>/dev/null | head -1");
+    }
+    std::string MainWindowOf(pid_t pid) {
+        return Output("xdotool search --pid " + std::to_string(pid) + " --name '^Corvane Manager$' 2>/dev/null | head -1");
+    }
+    bool Viewable(const std::string& window) {
+        return Output("xwininfo -id " + window + " | grep 'Map State'").find("IsViewable") != std::string::npos;
+    }
+    std::string ActiveWindow() { return Output("xdotool getactivewindow 2>/dev/null"); }
+    // A second start: it must end on its own, successfully.
+    void StartSecond(const std::string& program) {
+        const pid_t second = Spawn({program});
+        EXPECT_EQ(WaitExit(second, 8000), std::optional<int>(0));
+    }
+};
+
+TEST_F(InstanceTest, SecondStartRestoresTheMinimisedFirstAndTouchesNothing) {
+    const std::string program = Program();
+    const pid_t first = StartFirst(program);
+    const std::string window = WindowOf(first);
+    ASSERT_FALSE(window.empty());
+    // A settings file that a normal start would correct, and no log folder.
+    WriteBytes(dir / "bin/CORVMAN.INI", "[RegistrationFile]\r\nFileName=" + dir / "missing.CSV" + "\r\n");
+    std::filesystem::remove_all(dir / "LOG");
+    Output("xdotool windowminimize --sync " + window);
+    ASSERT_FALSE(Viewable(window));
+
+    StartSecond(program);
+    EXPECT_TRUE(WaitUntil([&] { return Viewable(window) && ActiveWindow() == window; }, 3000));
+    EXPECT_EQ(ReadBytes(dir / "bin/CORVMAN.INI"), "[RegistrationFile]\r\nFileName=" + dir / "missing.CSV" + "\r\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "LOG"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "missing.CSV"));
+    // Only the first instance has a window.
+    EXPECT_EQ(Output("xdotool search --onlyvisible --name '^Corvane Manager$' | wc -l"), "1");
+}
+
+TEST_F(InstanceTest, OpenOptionsDialogIsBroughtToTheFront) {
+    const std::string program = Program();
+    const pid_t first = StartFirst(program);
+    const std::string window = WindowOf(first);
+    Output("xdotool windowactivate --sync " + window + " key alt+t");
+    Pump(300);
+    Output("xdotool key o");
+    ASSERT_TRUE(WaitUntil([&] { return Output("xdotool getactivewindow getwindowname 2>/dev/null") == "Options"; }, 3000));
+    // Another program takes the focus.
+    const pid_t other = Spawn({BuildBin("corvmsg")});
+    started.push_back(other);
+    std::string otherWindow;
+    ASSERT_TRUE(WaitUntil([&] { return !(otherWindow = Output("xdotool search --onlyvisible --name '^Corvane Messenger$' | head -1")).empty(); }, 5000));
+    Output("xdotool windowactivate --sync " + otherWindow);
+    ASSERT_EQ(ActiveWindow(), otherWindow);
+
+    StartSecond(program);
+    // The dialog, not the frame behind it, is the active window of the first instance.
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            return Output("xdotool getactivewindow getwindowname 2>/dev/null") == "Options" &&
+                   Output("xdotool getactivewindow getwindowpid 2>/dev/null") == std::to_string(first);
+        },
+        3000))
+        << Output("xdotool getactivewindow getwindowname");
+}
+
+TEST_F(InstanceTest, AnyCommandOnTheTopicRaisesEvenAfterBrokenConnections) {
+    const pid_t first = StartFirst(Program());
+    const std::string window = WindowOf(first);
+    Output("xdotool windowminimize --sync " + window);
+    const std::string socket = runtime.ChannelFolder() + "/corvman." + std::to_string(first);
+    // One connection that never speaks, one that announces a huge command, one
+    // with a wrong greeting.
+    const std::string python = "import socket,struct,time\n"
+                               "s=[socket.socket(socket.AF_UNIX) for _ in range(3)]\n"
+                               "[x.connect('" + socket + "') for x in s]\n"
+                               "s[1].send(struct.pack('<I',0xfffffff0)+b'X')\n"
+                               "s[2].send(struct.pack('<I',5)+b'Chello')\n"
+                               "time.sleep(2)\n";
+    WriteBytes(dir / "broken.py", python);
+    const pid_t broken = Spawn({"/usr/bin/python3", dir / "broken.py"});
+    Pump(500);
+
+    DdeClientConversation client;
+    client.SetLink("CORVMAN", "ddeserverconvtmkeyman");  // names match without regard to case
+    ASSERT_TRUE(client.OpenLink());
+    EXPECT_TRUE(client.ExecuteMacro("anything at all"));
+    EXPECT_TRUE(WaitUntil([&] { return Viewable(window); }, 3000));
+    WaitExit(broken, 5000);
+    EXPECT_EQ(::kill(first, 0), 0) << "the first instance died";
+}
+
+TEST_F(InstanceTest, CopiesAtTwoPathsRunSideBySide) {
+    const pid_t a = StartFirst(Program("a"));
+    const pid_t b = StartFirst(Program("b"));
+    EXPECT_EQ(runtime.Servers("corvman").size(), 2u);
+    EXPECT_NE(InstanceLockName(Program("a")), InstanceLockName(Program("b")));
+    StartSecond(Program("a"));
+    EXPECT_EQ(::kill(a, 0), 0);
+    EXPECT_EQ(::kill(b, 0), 0);
+}
+
+TEST_F(InstanceTest, StartAfterTheFirstWasKilledIsAFirstInstance) {
+    const std::string program = Program();
+    const pid_t first = StartFirst(program);
+    ::kill(first, SIGKILL);
+    WaitExit(first, 2000);
+    const pid_t next = StartFirst(program);
+    EXPECT_FALSE(WindowOf(next).empty());
+    EXPECT_FALSE(WaitExit(next, 1000).has_value()) << "it handed over to nobody and ended";
+}
+
+TEST_F(InstanceTest, UnansweredHandOverStartsOneCopyAtMost) {
+    const std::string program = Program();
+    // A live process holds the lock but serves nothing: every start is a second instance.
+    const std::string lock = runtime.ChannelFolder() + "/" + InstanceLockName(program);
+    std::filesystem::create_directories(runtime.ChannelFolder());
+    std::filesystem::permissions(runtime.ChannelFolder(), std::filesystem::perms::owner_all);
+    const pid_t holder = Spawn({"/usr/bin/flock", "--no-fork", lock, "/bin/sleep", "60"});
+    started.push_back(holder);
+    Pump(300);
+
+    StartSecond(program);
+    // The copy it started has no one to start: soon no process of this path is left.
+    EXPECT_TRUE(WaitUntil([&] { return Output("pgrep -f '^" + program + "' | wc -l") == "0"; }, 10000));
+    EXPECT_FALSE(std::filesystem::exists(dir / "LOG"));
+}
+
+}  // namespace
+}  // namespace corv::test
