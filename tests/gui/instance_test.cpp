@@ -1,6 +1,8 @@
 // One instance per executable, with real processes: a first instance under a
 // window manager, second starts, copies at two paths, a killed first instance.
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -130,24 +132,26 @@ TEST_F(InstanceTest, AnyCommandOnTheTopicRaisesEvenAfterBrokenConnections) {
     Output("xdotool windowminimize --sync " + window);
     const std::string socket = runtime.ChannelFolder() + "/corvman." + std::to_string(first);
     // One connection that never speaks, one that announces a huge command, one
-    // with a wrong greeting.
-    const std::string python = "import socket,struct,time\n"
-                               "s=[socket.socket(socket.AF_UNIX) for _ in range(3)]\n"
-                               "[x.connect('" + socket + "') for x in s]\n"
-                               "s[1].send(struct.pack('<I',0xfffffff0)+b'X')\n"
-                               "s[2].send(struct.pack('<I',5)+b'Chello')\n"
-                               "time.sleep(2)\n";
-    WriteBytes(dir / "broken.py", python);
-    const pid_t broken = Spawn({"/usr/bin/python3", dir / "broken.py"});
-    Pump(500);
+    // with a wrong greeting; all stay open while a real client comes.
+    std::vector<int> broken;
+    for (const std::string& bytes : {std::string(), std::string("\xf0\xff\xff\xffX", 5), std::string("\x05\0\0\0Chello", 10)}) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socket.c_str());
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ASSERT_EQ(::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
+        broken.push_back(fd);
+    }
+    Pump(300);
 
     DdeClientConversation client;
     client.SetLink("CORVMAN", "ddeserverconvtmkeyman");  // names match without regard to case
     ASSERT_TRUE(client.OpenLink());
     EXPECT_TRUE(client.ExecuteMacro("anything at all"));
     EXPECT_TRUE(WaitUntil([&] { return Viewable(window); }, 3000));
-    WaitExit(broken, 5000);
     EXPECT_EQ(::kill(first, 0), 0) << "the first instance died";
+    for (int fd : broken) ::close(fd);
 }
 
 TEST_F(InstanceTest, CopiesAtTwoPathsRunSideBySide) {
