@@ -23,6 +23,16 @@ void SetHelpNumber(wxWindow* window, int number) {
     });
 }
 
+void OnF1(wxWindow* window, std::function<void()> onF1) {
+    window->Bind(wxEVT_CHAR_HOOK, [onF1 = std::move(onF1)](wxKeyEvent& event) {
+        if (event.GetKeyCode() != WXK_F1 || event.HasAnyModifiers()) {
+            event.Skip();
+            return;
+        }
+        onF1();
+    });
+}
+
 int HelpNumberOf(const wxWindow* window) {
     for (; window; window = window->GetParent()) {
         const auto it = Numbers().find(window);

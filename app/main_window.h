@@ -74,9 +74,10 @@ public:
     void ShowOptions();
     void OpenHelpTopic(const std::string& topic);
     void ShowHelpContents();
+    std::string ActivePaneHint() const;
     std::string ActivePaneTopic() const;
-    // F1: opens the topic of a help number; the request counts as handled.
-    bool FormHelp(int helpNumber);
+    // F1: opens the topic of a help number, if it has one.
+    void FormHelp(int helpNumber);
     void RunRegistrationApplication();
 
     // Read access for other windows and for tests.

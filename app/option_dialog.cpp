@@ -86,11 +86,7 @@ TFormOption::TFormOption(wxWindow* parent, DialogService& dialogs)
     Bind(wxEVT_HELP, [this](wxHelpEvent&) {
         if (OnHelp) OnHelp();
     });
-    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
-        if (event.GetKeyCode() != WXK_F1 || event.HasAnyModifiers()) {
-            event.Skip();
-            return;
-        }
+    OnF1(this, [this] {
         if (OnHelp) OnHelp();
     });
 }

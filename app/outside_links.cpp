@@ -17,14 +17,7 @@ void TFormMain::BindOutsideCommands() {
     OnCommand(wxID_HELP_INDEX, [this] { OpenHelpTopic(ActivePaneTopic()); });
     OnCommand(wxID_ABOUT, [this] { m_formAbout->Open(); });
     OnCommand(ID_EXTERN_APP, [this] { RunRegistrationApplication(); });
-    // F1 asks for the focused control's topic; no other help system is asked.
-    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
-        if (event.GetKeyCode() != WXK_F1 || event.HasAnyModifiers()) {
-            event.Skip();
-            return;
-        }
-        FormHelp(HelpNumberOf(wxWindow::FindFocus()));
-    });
+    OnF1(this, [this] { FormHelp(HelpNumberOf(wxWindow::FindFocus())); });
 }
 
 void TFormMain::OpenHelpTopic(const std::string& topic) {
@@ -33,15 +26,14 @@ void TFormMain::OpenHelpTopic(const std::string& topic) {
 
 void TFormMain::ShowHelpContents() { m_context.shell->Open(m_paths.HelpFile); }
 
-std::string TFormMain::ActivePaneTopic() const {
-    return PaneTopic(TFrameView::PaneHint(m_frameView->PageControlView->GetSelection()));
+std::string TFormMain::ActivePaneHint() const {
+    return TFrameView::PaneHint(m_frameView->PageControlView->GetSelection());
 }
 
-bool TFormMain::FormHelp(int helpNumber) {
-    const auto topic =
-        MainWindowTopic(helpNumber, TFrameView::PaneHint(m_frameView->PageControlView->GetSelection()));
-    if (topic) OpenHelpTopic(*topic);
-    return true;
+std::string TFormMain::ActivePaneTopic() const { return PaneTopic(ActivePaneHint()); }
+
+void TFormMain::FormHelp(int helpNumber) {
+    if (const auto topic = MainWindowTopic(helpNumber, ActivePaneHint())) OpenHelpTopic(*topic);
 }
 
 void TFormMain::RunRegistrationApplication() {

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "app/messenger_link.h"
 #include "messenger_frame.h"
 #include "platform/dde.h"
 #include "platform/instance_lock.h"
@@ -11,8 +12,6 @@
 #include "platform/spawn.h"
 
 namespace corv {
-
-inline constexpr const char* kMessengerTopic = "DdeServerConvTmkey";
 
 class MessengerApp : public wxApp {
 public:

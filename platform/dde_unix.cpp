@@ -353,14 +353,12 @@ bool DdeClientConversation::OpenLink() {
 }
 
 bool DdeClientConversation::ExecuteMacro(std::string_view data) {
-    if (m_fd < 0) return false;
+    if (m_fd < 0 || data.size() >= kMaxCommandBytes) return false;
     std::string payload(data);
     payload.push_back('\0');
-    if (payload.size() > kMaxCommandBytes || !StillStanding() || !SendAll(m_fd, Frame('X', payload))) {
-        if (payload.size() <= kMaxCommandBytes) CloseLink();
-        return false;
-    }
-    return true;
+    if (StillStanding() && SendAll(m_fd, Frame('X', payload))) return true;
+    CloseLink();  // the server has gone; the next OpenLink connects afresh
+    return false;
 }
 
 void DdeClientConversation::CloseLink() {

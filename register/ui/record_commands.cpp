@@ -8,6 +8,7 @@
 
 #include "app/commands.h"
 #include "app/main_window.h"
+#include "app/messenger_link.h"
 #include "app/message_boxes.h"
 #include "frame_list.h"
 #include "frame_view.h"
@@ -19,9 +20,6 @@
 namespace corv {
 
 namespace {
-
-constexpr const char* kMessengerService = "CorvMsg";
-constexpr const char* kMessengerTopic = "DdeServerConvTmkey";
 
 // The locale's date separator: the first character of its short date pattern
 // that is neither a conversion nor a letter ("/" where there is none).
