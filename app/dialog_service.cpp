@@ -2,7 +2,6 @@
 
 #include <wx/filedlg.h>
 #include <wx/print.h>
-#include <wx/printdlg.h>
 
 namespace corv {
 
@@ -10,23 +9,20 @@ namespace {
 
 class SystemDialogs : public DialogService {
 public:
-    std::optional<wxString> ChooseFile(wxWindow* parent, const wxString& filter) override {
-        wxFileDialog dialog(parent, wxFileSelectorPromptStr, wxEmptyString, wxEmptyString, filter,
-                            wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    std::optional<wxString> ChooseFile(wxWindow* parent, const wxString& filter, const wxString& folder,
+                                       bool mayBeNew) override {
+        // GTK's open dialog takes only existing files; its save dialog also takes a new name.
+        wxFileDialog dialog(parent, wxFileSelectorPromptStr, folder, wxEmptyString, filter,
+                            mayBeNew ? wxFD_SAVE : wxFD_OPEN | wxFD_FILE_MUST_EXIST);
         if (dialog.ShowModal() != wxID_OK) return std::nullopt;
         return dialog.GetPath();
     }
 
-    bool ChoosePrinter(wxWindow* parent, wxPrintDialogData& data) override {
-        wxPrintDialog dialog(parent, &data);
-        if (dialog.ShowModal() != wxID_OK) return false;
-        data = dialog.GetPrintDialogData();
-        return true;
-    }
-
-    void Print(wxWindow* parent, wxPrintDialogData& data, wxPrintout& printout) override {
+    bool Print(wxWindow* parent, wxPrintDialogData& data, wxPrintout& printout) override {
         wxPrinter printer(&data);
-        printer.Print(parent, &printout, false);
+        const bool printed = printer.Print(parent, &printout, true);
+        data = printer.GetPrintDialogData();  // the next print starts from the operator's choices
+        return printed;
     }
 };
 

@@ -2,6 +2,8 @@
 
 #include <wx/artprov.h>
 #include <wx/button.h>
+#include <wx/filefn.h>
+#include <wx/filename.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/statbox.h>
@@ -76,8 +78,8 @@ TFormOption::TFormOption(wxWindow* parent, DialogService& dialogs)
     Layout();
     Centre(wxBOTH);
 
-    ButtonListBrowse->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Browse(EditListFile, kListFilter); });
-    ButtonExternAppBrowse->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Browse(EditExternAppFile, kAppFilter); });
+    ButtonListBrowse->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Browse(EditListFile, kListFilter, true); });
+    ButtonExternAppBrowse->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Browse(EditExternAppFile, kAppFilter, false); });
     ButtonHelp->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
         if (OnHelp) OnHelp();
     });
@@ -98,8 +100,11 @@ int TFormOption::Open(const OptionStrc& options) {
     return ShowModal();
 }
 
-void TFormOption::Browse(wxTextCtrl* field, const char* filter) {
-    if (const auto path = m_dialogs.ChooseFile(this, filter)) field->ChangeValue(*path);
+void TFormOption::Browse(wxTextCtrl* field, const char* filter, bool mayBeNew) {
+    // The dialog opens where the file named in the field lies, when that folder exists.
+    wxString folder = wxFileName(field->GetValue()).GetPath();
+    if (!folder.empty() && !wxDirExists(folder)) folder.clear();
+    if (const auto path = m_dialogs.ChooseFile(this, filter, folder, mayBeNew)) field->ChangeValue(*path);
 }
 
 }  // namespace corv

@@ -39,7 +39,7 @@ public:
     static constexpr int kClientWidth = 411, kClientHeight = 288;
 
 private:
-    void Browse(wxTextCtrl* field, const char* filter);
+    void Browse(wxTextCtrl* field, const char* filter, bool mayBeNew);
 
     DialogService& m_dialogs;
 };

@@ -6,13 +6,18 @@
 #include <wx/notebook.h>
 #include <wx/textctrl.h>
 
+#include <optional>
+#include <utility>
+
 #include "app/commands.h"
 #include "app/main_window.h"
 #include "app/messenger_link.h"
 #include "app/message_boxes.h"
 #include "frame_list.h"
+#include "platform/print_job.h"
 #include "frame_view.h"
 #include "register/reg_date.h"
+#include "register/register_error.h"
 #include "register_list_view.h"
 #include "register_printout.h"
 #include "text_codec.h"
@@ -97,15 +102,21 @@ void TFormMain::ShowPane(int pane, bool focusField) {
 
 void TFormMain::PrintRegistrationList() {
     wxPrintDialogData data;
-    if (!m_context.dialogs->ChoosePrinter(this, data)) return;
-    LoadRegistrationFile(m_options.RegistrationFile);
-    const RegisterText text = std::move(m_text);
-    m_text = RegisterText();
-    if (text.Empty()) return;
-    // The job is named after the text it prints, as far as a title can hold it.
-    const wxString title = ToDisplay(text.Line(0)).Left(64);
-    RegisterPrintout printout(text, title);
+    // The register is read again only once the dialog's OK began the job. A read
+    // that fails abandons the job; its error is told once the toolkit returned.
+    std::optional<RegisterError> failed;
+    RegisterPrintout printout(
+        [&] {
+            try {
+                LoadRegistrationFile(m_options.RegistrationFile);
+            } catch (const RegisterError& error) {
+                failed = error;
+            }
+            return std::exchange(m_text, RegisterText());
+        },
+        [&data] { AbandonPrintJob(data.GetPrintData()); });
     m_context.dialogs->Print(this, data, printout);
+    if (failed) throw *failed;
 }
 
 void TFormMain::SendRegistration() {

@@ -8,7 +8,14 @@
 namespace corv {
 
 namespace {
-wxFont PrintFont() { return wxFont(wxFontInfo(8).Family(wxFONTFAMILY_SWISS)); }
+// 8 points on paper. Printer DCs take a font's size as screen pixels (they
+// scale it by the screen's PPI over 72), so the size given is that less.
+wxFont PrintFont(const wxPrintout& printout) {
+    int ppiX = 0, ppiY = 0;
+    printout.GetPPIScreen(&ppiX, &ppiY);
+    const double points = ppiY > 0 ? 8.0 * 72.0 / ppiY : 8.0;
+    return wxFont(wxFontInfo(points).Family(wxFONTFAMILY_SWISS));
+}
 
 // One logical unit is one point on paper, whatever the printer's resolution, so
 // that the 8-point font and its measurements agree on every kind of DC.
@@ -20,10 +27,8 @@ void ScaleToPoints(wxPrintout& printout) {
 }
 }  // namespace
 
-RegisterPrintout::RegisterPrintout(const RegisterText& text, const wxString& title) : wxPrintout(title) {
-    m_lines.reserve(text.LineCount());
-    for (size_t i = 0; i < text.LineCount(); ++i) m_lines.push_back(ToDisplay(text.Line(i)));
-}
+RegisterPrintout::RegisterPrintout(std::function<RegisterText()> read, std::function<void()> nothingToPrint)
+    : wxPrintout("Registration List"), m_read(std::move(read)), m_nothingToPrint(std::move(nothingToPrint)) {}
 
 std::vector<wxString> RegisterPrintout::Wrap(const wxString& line, int width,
                                              const std::function<int(const wxString&)>& measure) {
@@ -48,9 +53,17 @@ std::vector<wxString> RegisterPrintout::Wrap(const wxString& line, int width,
 }
 
 void RegisterPrintout::OnPreparePrinting() {
+    m_prepared = true;
+    m_printed.clear();
+    const RegisterText text = m_read();
+    if (text.Empty()) {
+        m_nothing = true;
+        m_nothingToPrint();
+        return;
+    }
     wxDC* dc = GetDC();
     ScaleToPoints(*this);
-    dc->SetFont(PrintFont());
+    dc->SetFont(PrintFont(*this));
     // The printable area in the DC's own units, which need not be device pixels.
     const wxRect page = GetLogicalPageRect();
     m_origin = page.GetTopLeft();
@@ -59,17 +72,23 @@ void RegisterPrintout::OnPreparePrinting() {
     dc->GetTextExtent("Xg", &w, &h);
     m_lineHeight = std::max(1, static_cast<int>(h));
     m_linesPerPage = std::max(1, height / m_lineHeight);
-    m_printed.clear();
     const auto measure = [dc](const wxString& s) { return static_cast<int>(dc->GetTextExtent(s).x); };
-    for (const wxString& line : m_lines)
-        for (wxString& piece : Wrap(line, width, measure)) m_printed.push_back(std::move(piece));
+    for (size_t i = 0; i < text.LineCount(); ++i)
+        for (wxString& piece : Wrap(ToDisplay(text.Line(i)), width, measure)) m_printed.push_back(std::move(piece));
 }
 
 bool RegisterPrintout::HasPage(int page) {
-    return page >= 1 && static_cast<size_t>(page - 1) * m_linesPerPage < m_printed.size();
+    return !m_nothing && page >= 1 && static_cast<size_t>(page - 1) * m_linesPerPage < m_printed.size();
 }
 
 void RegisterPrintout::GetPageInfo(int* minPage, int* maxPage, int* pageFrom, int* pageTo) {
+    if (!m_prepared) {
+        // Asked before the dialog, when the text is not read yet: every page,
+        // however many there will be.
+        *minPage = 1;
+        *maxPage = *pageFrom = *pageTo = 0;
+        return;
+    }
     const int pages = static_cast<int>((m_printed.size() + m_linesPerPage - 1) / m_linesPerPage);
     *minPage = *pageFrom = 1;
     *maxPage = *pageTo = std::max(1, pages);
@@ -78,7 +97,7 @@ void RegisterPrintout::GetPageInfo(int* minPage, int* maxPage, int* pageFrom, in
 bool RegisterPrintout::OnPrintPage(int page) {
     wxDC* dc = GetDC();
     ScaleToPoints(*this);
-    dc->SetFont(PrintFont());
+    dc->SetFont(PrintFont(*this));
     dc->SetTextForeground(*wxBLACK);
     const size_t first = static_cast<size_t>(page - 1) * m_linesPerPage;
     for (size_t i = first; i < m_printed.size() && i < first + m_linesPerPage; ++i)

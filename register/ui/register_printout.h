@@ -2,6 +2,7 @@
 
 #include <wx/print.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,9 +14,11 @@ class RegisterText;
 // serif, from the top-left corner of the printable area over its whole width
 // and height; no margins, header, footer or page numbers. A line wider than the
 // page goes on over further printed lines, broken at blanks where it has them.
+// The text is read only when the job begins, after the print dialog's OK; when
+// there is nothing to print the job is abandoned through nothingToPrint.
 class RegisterPrintout : public wxPrintout {
 public:
-    RegisterPrintout(const RegisterText& text, const wxString& title);
+    RegisterPrintout(std::function<RegisterText()> read, std::function<void()> nothingToPrint);
 
     void OnPreparePrinting() override;
     bool HasPage(int page) override;
@@ -26,9 +29,15 @@ public:
     static std::vector<wxString> Wrap(const wxString& line, int width,
                                       const std::function<int(const wxString&)>& measure);
 
+    // True once the job began and found nothing to print.
+    bool NothingPrinted() const { return m_nothing; }
+
 private:
-    std::vector<wxString> m_lines;   // the text's lines as shown
-    std::vector<wxString> m_printed; // after wrapping
+    std::function<RegisterText()> m_read;
+    std::function<void()> m_nothingToPrint;
+    bool m_prepared = false;
+    bool m_nothing = false;
+    std::vector<wxString> m_printed; // the text's lines as shown, after wrapping
     int m_linesPerPage = 1;
     int m_lineHeight = 1;
     wxPoint m_origin;

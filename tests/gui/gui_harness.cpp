@@ -1,11 +1,11 @@
 #include "gui_harness.h"
 
-#include <wx/dcps.h>
 #include <wx/print.h>
 #include <wx/statusbr.h>
 
 #include <thread>
 
+#include "platform/print_job.h"
 #include "register/ui/frame_list.h"
 #include "register/ui/register_list_view.h"
 
@@ -20,30 +20,32 @@ void Pump(int ms) {
     } while (std::chrono::steady_clock::now() < end);
 }
 
-std::optional<wxString> FakeDialogs::ChooseFile(wxWindow*, const wxString& filter) {
+std::optional<wxString> FakeDialogs::ChooseFile(wxWindow*, const wxString& filter, const wxString& folder,
+                                                bool newName) {
     filters.push_back(filter);
+    folders.push_back(folder);
+    mayBeNew.push_back(newName);
     if (files.empty()) return std::nullopt;
     auto answer = files.front();
     files.pop_front();
     return answer;
 }
 
-bool FakeDialogs::ChoosePrinter(wxWindow*, wxPrintDialogData& data) {
+bool FakeDialogs::Print(wxWindow* parent, wxPrintDialogData& data, wxPrintout& printout) {
     ++printerAsked;
-    if (!printerChosen) return false;
-    data.GetPrintData().SetPrintMode(wxPRINT_MODE_FILE);
-    data.GetPrintData().SetFilename(printFile);
-    // What the dialog's "All" answer leaves: every page.
-    data.SetAllPages(true);
-    data.SetFromPage(1);
-    data.SetToPage(32000);
-    return true;
-}
-
-void FakeDialogs::Print(wxWindow*, wxPrintDialogData& data, wxPrintout& printout) {
-    ++printed;
-    wxPostScriptPrinter printer(&data);
-    printer.Print(nullptr, &printout, false);
+    // GTK prints to a file only from its dialog (its search for a printer skips
+    // the print-to-file one), so the dialog is shown and answered by key, once
+    // its printer list had a moment to fill.
+    PrintToPdfFile(data.GetPrintData(), printFile);
+    const std::string key = printerChosen ? "Return" : "Escape";
+    const std::string answer =
+        "(sent=0; for i in $(seq 120); do"
+        " w=$(xdotool search --onlyvisible --name '^Print$' 2>/dev/null | tail -n 1);"
+        " if [ -n \"$w\" ]; then sleep 1; xdotool windowfocus --sync \"$w\" key " + key + " && sent=1;"
+        " elif [ $sent = 1 ]; then exit 0; fi; sleep 0.25; done) >/dev/null 2>&1 &";
+    if (std::system(answer.c_str()) != 0) ADD_FAILURE() << "cannot answer the print dialog";
+    wxPrinter printer(&data);
+    return printer.Print(parent, &printout, true);
 }
 
 MainWindowTest::~MainWindowTest() {

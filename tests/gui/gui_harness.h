@@ -77,14 +77,17 @@ class FakeDialogs : public DialogService {
 public:
     std::deque<std::optional<wxString>> files;  // answers of the file dialog, in order
     std::vector<wxString> filters;              // the filters it was shown with
+    std::vector<wxString> folders;              // the folders it opened in
+    std::vector<bool> mayBeNew;                 // whether a new file name was allowed
+    // The print dialog's answer. On OK the job goes through the toolkit's own
+    // print-to-file printer into printFile (PDF), as the operator's would.
     bool printerChosen = true;
     int printerAsked = 0;
-    std::string printFile;  // where Print renders PostScript
-    int printed = 0;
+    std::string printFile;
 
-    std::optional<wxString> ChooseFile(wxWindow*, const wxString& filter) override;
-    bool ChoosePrinter(wxWindow*, wxPrintDialogData& data) override;
-    void Print(wxWindow* parent, wxPrintDialogData& data, wxPrintout& printout) override;
+    std::optional<wxString> ChooseFile(wxWindow*, const wxString& filter, const wxString& folder,
+                                       bool mayBeNew) override;
+    bool Print(wxWindow* parent, wxPrintDialogData& data, wxPrintout& printout) override;
 };
 
 // Records what the program hands to the desktop instead of doing it.

@@ -1,62 +1,103 @@
-// Printing the register file: rendered to PostScript and read back as text.
+// Printing the register file through the toolkit's real print job: GTK's own
+// print-to-file printer writes a PDF, which is read back with poppler.
+#include <wx/printdlg.h>
+
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 
 #include "app/commands.h"
 #include "gui_harness.h"
+#include "register/register_text.h"
 #include "register/ui/register_printout.h"
 
 namespace corv::test {
 namespace {
 
+std::string RunText(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[4096];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+        ::pclose(pipe);
+    }
+    return out;
+}
+
+std::string WithoutBlanks(std::string text) {
+    std::erase_if(text, [](unsigned char c) { return c <= ' '; });
+    return text;
+}
+
 class PrintTest : public MainWindowTest {
 protected:
-    PrintTest() { dialogs.printFile = dir / "out.ps"; }
+    PrintTest() { dialogs.printFile = dir / "out.pdf"; }
 
-    // The printout as text, and its page count, through ghostscript and poppler.
+    // The printout as text, one printed line a line, pages parted by form feeds.
     std::string PrintedText(int* pages = nullptr) {
-        const std::string pdf = dir / "out.pdf", txt = dir / "out.txt";
-        EXPECT_EQ(std::system(("ps2pdf '" + dialogs.printFile + "' '" + pdf + "'").c_str()), 0);
-        EXPECT_EQ(std::system(("pdftotext -layout '" + pdf + "' '" + txt + "'").c_str()), 0);
-        std::string text = ReadBytes(txt);
-        // The PostScript font prints "-" as the minus sign.
-        for (size_t at; (at = text.find("\xE2\x88\x92")) != std::string::npos;) text.replace(at, 3, "-");
+        EXPECT_TRUE(std::filesystem::exists(dialogs.printFile)) << "no PDF was written";
+        std::string text = RunText("pdftotext -raw '" + dialogs.printFile + "' -");
         if (pages) *pages = static_cast<int>(std::count(text.begin(), text.end(), '\f'));
         return text;
     }
+
+    // Every line of the register, in order, with nothing lost at an edge: the
+    // printed text holds them one after another once blanks and breaks are gone.
+    void ExpectEveryLineInOrder(const std::string& printed, const std::string& reg) {
+        const std::string all = WithoutBlanks(printed);
+        size_t at = 0;
+        std::istringstream lines(reg);
+        for (std::string line; std::getline(lines, line);) {
+            const std::string wanted = WithoutBlanks(line);
+            if (wanted.empty()) continue;
+            const size_t found = all.find(wanted, at);
+            ASSERT_NE(found, std::string::npos) << "missing or out of order: " << line;
+            at = found + wanted.size();
+        }
+    }
 };
 
-TEST_F(PrintTest, EveryLineAsInTheFileInOrder) {
-    WriteRegister(SampleRegister(5) + "hand written, not quoted\r\n");
+TEST_F(PrintTest, EveryLineAsInTheFileInOrderAsLettersIn8PointText) {
+    const std::string reg = SampleRegister(5) + "hand written, not quoted\r\n" +
+                            "\"UTF8\",\"\",\"\",\"\",\"\",\"caf\xC3\xA9 cr\xC3\xA8me \xC3\xBC\"\r\n";
+    WriteRegister(reg);
     Start();
     frame->ProcessCommand(ID_PRINT);
-    ASSERT_EQ(dialogs.printed, 1);
+    ASSERT_EQ(dialogs.printerAsked, 1);
     int pages = 0;
     const std::string text = PrintedText(&pages);
     EXPECT_EQ(pages, 1);
-    size_t at = 0;
-    const std::string all = SampleRegister(5);
-    for (size_t start = 0; start < all.size();) {
-        const size_t end = all.find("\r\n", start);
-        const std::string line = all.substr(start, end - start);
-        const size_t found = text.find(line, at);
-        EXPECT_NE(found, std::string::npos) << line;
-        if (found != std::string::npos) at = found;
-        start = end + 2;
-    }
-    EXPECT_NE(text.find("hand written, not quoted", at), std::string::npos);
+    ExpectEveryLineInOrder(text, reg);
+    EXPECT_NE(text.find("caf\xC3\xA9 cr\xC3\xA8me \xC3\xBC"), std::string::npos) << text;
+
+    // 8-point text: a printed line is about 8 points high, lines about 9 to 10 apart.
+    const std::string boxes = RunText("pdftotext -bbox '" + dialogs.printFile + "' -");
+    const size_t word = boxes.find(">&quot;ID1&quot;,");
+    ASSERT_NE(word, std::string::npos) << boxes.substr(0, 2000);
+    const size_t tag = boxes.rfind("<word", word);
+    double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+    ASSERT_EQ(std::sscanf(boxes.c_str() + tag, "<word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\"", &xMin,
+                          &yMin, &xMax, &yMax),
+              4);
+    EXPECT_GT(yMax - yMin, 6.0);
+    EXPECT_LT(yMax - yMin, 11.0);
 }
 
-TEST_F(PrintTest, LongLineWrapsAtABlankAndALongRegisterTakesSeveralPages) {
+TEST_F(PrintTest, LongLinesWrapAtBlanksLongWordsStayWholeAndPagesFollow) {
     std::string words;
     for (int i = 0; i < 60; ++i) words += "word" + std::to_string(i) + " ";
-    std::string rows = "\"LONG\",\"\",\"\",\"\",\"\",\"" + words + "end\"\r\n";
-    rows += SampleRegister(300);
-    WriteRegister(rows);
+    const std::string longWord(300, 'W');
+    std::string reg = "\"LONG\",\"\",\"\",\"\",\"\",\"" + words + "end\"\r\n";
+    reg += "\"WORD\",\"\",\"\",\"\",\"\",\"" + longWord + "Z\"\r\n";
+    reg += SampleRegister(300);
+    WriteRegister(reg);
     Start();
     frame->ProcessCommand(ID_PRINT);
     int pages = 0;
     const std::string text = PrintedText(&pages);
     EXPECT_GE(pages, 3);
+    ExpectEveryLineInOrder(text, reg);
+
     // The long line goes on over a second printed line, broken between two words.
     const size_t first = text.find("\"LONG\"");
     ASSERT_NE(first, std::string::npos);
@@ -65,24 +106,60 @@ TEST_F(PrintTest, LongLineWrapsAtABlankAndALongRegisterTakesSeveralPages) {
     EXPECT_EQ(firstLine.find("end\""), std::string::npos);
     const std::string lastWord = firstLine.substr(firstLine.find_last_of(' ') + 1);
     EXPECT_EQ(lastWord.rfind("word", 0), 0u) << firstLine;
-    EXPECT_NE(text.find("end\"", lineEnd), std::string::npos);
-    EXPECT_NE(text.find("\"ID300\""), std::string::npos);
+
+    // The word without blanks is cut only where the page ends, and no letter is lost.
+    const size_t wordAt = text.find("\"WORD\"");
+    ASSERT_NE(wordAt, std::string::npos);
+    const std::string rest = WithoutBlanks(text.substr(wordAt));
+    EXPECT_EQ(rest.find("\"WORD\",\"\",\"\",\"\",\"\",\"" + longWord + "Z\""), 0u);
+    EXPECT_GT(text.find('\n', wordAt), wordAt + 20) << "the word began a line of its own";
 }
 
-TEST_F(PrintTest, CancelOrAMissingFilePrintsNothing) {
+TEST_F(PrintTest, CancelAMissingOrAnEmptyFilePrintNothing) {
     WriteRegister(SampleRegister(3));
     Start();
     dialogs.printerChosen = false;
     frame->ProcessCommand(ID_PRINT);
     EXPECT_EQ(dialogs.printerAsked, 1);
-    EXPECT_EQ(dialogs.printed, 0);
+    EXPECT_FALSE(std::filesystem::exists(dialogs.printFile));
 
     dialogs.printerChosen = true;
     std::filesystem::remove(DefaultRegister());
     frame->ProcessCommand(ID_PRINT);  // a message here would fail the test
     EXPECT_EQ(dialogs.printerAsked, 2);
-    EXPECT_EQ(dialogs.printed, 0);
     EXPECT_FALSE(std::filesystem::exists(dialogs.printFile));
+
+    WriteRegister("");
+    frame->ProcessCommand(ID_PRINT);
+    EXPECT_EQ(dialogs.printerAsked, 3);
+    EXPECT_FALSE(std::filesystem::exists(dialogs.printFile));
+}
+
+// The system's own print dialog, caught by the modal hook before GTK shows it:
+// it is offered every page, and the register is not read before its OK.
+TEST_F(PrintTest, TheDialogComesFirstAndOffersEveryPage) {
+    WriteRegister(SampleRegister(3));
+    Start();
+    const auto system = MakeSystemDialogs();
+    int reads = 0;
+    RegisterPrintout printout(
+        [&] {
+            ++reads;
+            return RegisterText::Load(DefaultRegister());
+        },
+        [] {});
+    wxPrintDialogData data;
+    bool allPages = false;
+    int minPage = -1;
+    wxTEST_DIALOG(EXPECT_FALSE(system->Print(frame, data, printout)),
+                  ExpectDialog<wxPrintDialogBase>([&](wxPrintDialogBase* dialog) {
+                      allPages = dialog->GetPrintDialogData().GetAllPages();
+                      minPage = dialog->GetPrintDialogData().GetMinPage();
+                      return wxID_CANCEL;
+                  }));
+    EXPECT_TRUE(allPages);
+    EXPECT_EQ(minPage, 1);
+    EXPECT_EQ(reads, 0);
 }
 
 TEST(PrintWrap, BreaksAtBlanksOrInsideAWordThatDoesNotFit) {

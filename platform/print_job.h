@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+
+class wxPrintData;
+
+namespace corv {
+
+// The toolkit's print job as far as the program must reach past wxPrinter.
+
+// Abandons the job that is being printed with data (its settings were shared
+// with the printer): nothing reaches the printer or the output file.
+void AbandonPrintJob(const wxPrintData& data);
+
+// Points data at a PDF file through the desktop's own print-to-file printer, so
+// that a print without the dialog goes the whole way a printed page goes.
+void PrintToPdfFile(wxPrintData& data, const std::string& path);
+
+}  // namespace corv

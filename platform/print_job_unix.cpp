@@ -1,0 +1,33 @@
+#include "print_job.h"
+
+#include <gtk/gtk.h>
+#include <wx/cmndata.h>
+#include <wx/gtk/print.h>
+
+namespace corv {
+
+namespace {
+wxGtkPrintNativeData* Native(const wxPrintData& data) {
+    return dynamic_cast<wxGtkPrintNativeData*>(data.GetNativeData());
+}
+}  // namespace
+
+void AbandonPrintJob(const wxPrintData& data) {
+    if (wxGtkPrintNativeData* native = Native(data))
+        if (GtkPrintOperation* job = native->GetPrintJob()) gtk_print_operation_cancel(job);
+}
+
+void PrintToPdfFile(wxPrintData& data, const std::string& path) {
+    // The printer's name goes through wx; the output file only through GTK's settings.
+    data.SetPrinterName("Print to File");
+    data.ConvertToNative();
+    wxGtkPrintNativeData* native = Native(data);
+    if (!native) return;
+    GtkPrintSettings* settings = native->GetPrintConfig();
+    gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+    if (uri) gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
+    g_free(uri);
+    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+}
+
+}  // namespace corv
