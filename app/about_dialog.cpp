@@ -2,12 +2,14 @@
 
 #include <wx/button.h>
 #include <wx/dcmemory.h>
+#include <wx/hyperlink.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/statline.h>
 #include <wx/stattext.h>
 #include <wx/utils.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "register/ui/pictures.h"
@@ -48,16 +50,18 @@ TFormAbout::TFormAbout(wxWindow* parent, ShellService& shell)
     SetEscapeId(wxID_OK);
     ButtonSupport->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OpenLink(ButtonSupportHint); });
 
+    // The box is as tall as what it holds: the links follow the name's line.
     auto* left = new wxBoxSizer(wxVERTICAL);
     left->Add(Image7);
-    left->Add(LabelPrgName, 0, wxTOP, 16);
-    left->Add(new wxStaticLine(this), 0, wxEXPAND | wxTOP, 4);
-    left->AddStretchSpacer();
-    auto* links = new wxFlexGridSizer(2, 4, 4);
-    links->Add(new wxStaticText(this, wxID_ANY, "Internet: ", wxDefaultPosition, wxDefaultSize, 0, "Label2"));
-    links->Add(LabelWeb);
-    links->Add(new wxStaticText(this, wxID_ANY, "E-mail: ", wxDefaultPosition, wxDefaultSize, 0, "Label3"));
-    links->Add(LabelEmail);
+    left->Add(LabelPrgName, 0, wxTOP, FromDIP(12));
+    left->Add(new wxStaticLine(this), 0, wxEXPAND | wxTOP | wxBOTTOM, FromDIP(4));
+    auto* links = new wxFlexGridSizer(2, FromDIP(4), FromDIP(4));
+    links->Add(new wxStaticText(this, wxID_ANY, "Internet: ", wxDefaultPosition, wxDefaultSize, 0, "Label2"), 0,
+               wxALIGN_CENTER_VERTICAL);
+    links->Add(LabelWeb, 0, wxALIGN_CENTER_VERTICAL);
+    links->Add(new wxStaticText(this, wxID_ANY, "E-mail: ", wxDefaultPosition, wxDefaultSize, 0, "Label3"), 0,
+               wxALIGN_CENTER_VERTICAL);
+    links->Add(LabelEmail, 0, wxALIGN_CENTER_VERTICAL);
     left->Add(links);
     auto* right = new wxBoxSizer(wxVERTICAL);
     right->Add(ButtonOk, 0, wxEXPAND);
@@ -66,18 +70,21 @@ TFormAbout::TFormAbout(wxWindow* parent, ShellService& shell)
     row->Add(left, 1, wxEXPAND | wxALL, 10);
     row->Add(right, 0, wxALL, 10);
     SetSizer(row);
-    SetClientSize(kClientWidth, kClientHeight);
+    const wxSize fitted = row->GetMinSize();
+    SetClientSize(std::max(FromDIP(kClientWidth), fitted.x), fitted.y);
     Layout();
     CentreOnScreen();
 }
 
-wxStaticText* TFormAbout::LinkLabel(const wxString& text, const char* name, std::function<wxString()> target) {
-    auto* label = new wxStaticText(this, wxID_ANY, text, wxDefaultPosition, wxDefaultSize, 0, name);
-    label->SetForegroundColour(*wxBLUE);
-    label->SetFont(label->GetFont().Underlined());
-    label->SetCursor(wxCursor(wxCURSOR_HAND));
-    label->Bind(wxEVT_LEFT_UP, [this, target](wxMouseEvent&) { OpenLink(target()); });
-    return label;
+wxHyperlinkCtrl* TFormAbout::LinkLabel(const wxString& text, const char* name, std::function<wxString()> target) {
+    auto* link = new wxHyperlinkCtrl(this, wxID_ANY, text, text, wxDefaultPosition, wxDefaultSize,
+                                     wxHL_ALIGN_LEFT | wxNO_BORDER, name);
+    link->SetNormalColour(*wxBLUE);
+    link->SetVisitedColour(*wxBLUE);
+    // Opened through the desktop like every other link; the event is not passed on,
+    // so the control does not open it a second time.
+    link->Bind(wxEVT_HYPERLINK, [this, target](wxHyperlinkEvent&) { OpenLink(target()); });
+    return link;
 }
 
 int TFormAbout::Open() {

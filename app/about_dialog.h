@@ -7,6 +7,7 @@
 class wxButton;
 class wxStaticBitmap;
 class wxStaticText;
+class wxHyperlinkCtrl;
 
 namespace corv {
 
@@ -23,8 +24,9 @@ public:
 
     wxStaticBitmap* Image7;
     wxStaticText* LabelPrgName;
-    wxStaticText* LabelWeb;
-    wxStaticText* LabelEmail;
+    // Links that Tab reaches and Enter opens, as a click does.
+    wxHyperlinkCtrl* LabelWeb;
+    wxHyperlinkCtrl* LabelEmail;
     wxButton* ButtonOk;
     wxButton* ButtonSupport;
     wxString ButtonSupportHint;  // not shown as a tooltip
@@ -34,11 +36,11 @@ public:
     static constexpr const char* kWeb = "https://www.corvane.example/";
     static constexpr const char* kEmail = "service@corvane.example";
     static constexpr const char* kSupport = "mailto:support@corvane.example";
-    static constexpr int kClientWidth = 409, kClientHeight = 297;
+    static constexpr int kClientWidth = 409;
 
 private:
     void OpenLink(const wxString& target);
-    wxStaticText* LinkLabel(const wxString& text, const char* name, std::function<wxString()> target);
+    wxHyperlinkCtrl* LinkLabel(const wxString& text, const char* name, std::function<wxString()> target);
 
     ShellService& m_shell;
 };

@@ -2,10 +2,13 @@
 
 #include <wx/button.h>
 #include <wx/clipbrd.h>
+#include <wx/display.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+
+#include <algorithm>
 
 namespace corv {
 
@@ -19,7 +22,8 @@ MessengerFrame::MessengerFrame()
                                 "Paste it into the mail that Corvane Manager opened."),
                0, wxALL, 8);
     sizer->Add(new wxStaticText(panel, wxID_ANY, "License Key:"), 0, wxLEFT | wxRIGHT, 8);
-    m_key = new wxTextCtrl(panel, wxID_ANY, "", wxDefaultPosition, wxSize(320, -1), wxTE_READONLY);
+    m_key = new wxTextCtrl(panel, wxID_ANY, "", wxDefaultPosition, wxSize(FromDIP(kMinKeyWidth), -1),
+                           wxTE_READONLY);
     m_key->SetName("EditLicKey");
     sizer->Add(m_key, 0, wxEXPAND | wxALL, 8);
     auto* copy = new wxButton(panel, wxID_COPY, "&Copy");
@@ -31,7 +35,18 @@ MessengerFrame::MessengerFrame()
 
 void MessengerFrame::Receive(const wxString& key) {
     m_key->ChangeValue(key);
+    FitKey();
     CopyToClipboard();
+}
+
+void MessengerFrame::FitKey() {
+    // The whole key in view, as far as the screen is wide.
+    const int screen = wxDisplay(this).GetClientArea().width;
+    const int text = m_key->GetTextExtent(m_key->GetValue() + "MM").x;
+    const int border = m_key->GetSize().x - m_key->GetClientSize().x;
+    const int wanted = std::min(std::max(FromDIP(kMinKeyWidth), text + border), screen - FromDIP(40));
+    m_key->SetMinSize(wxSize(wanted, -1));
+    GetChildren().front()->GetSizer()->SetSizeHints(this);
 }
 
 wxString MessengerFrame::LastKey() const { return m_key->GetValue(); }

@@ -14,8 +14,11 @@ public:
     // Puts a received key on the clipboard and in the window.
     void Receive(const wxString& key);
     wxString LastKey() const;
+    wxTextCtrl* KeyField() const { return m_key; }
 
 private:
+    static constexpr int kMinKeyWidth = 320;
+    void FitKey();
     void CopyToClipboard();
     wxTextCtrl* m_key = nullptr;
 };

@@ -68,7 +68,12 @@ void TFormMain::DeleteRegistrationItems() {
     auto* list = m_frameList->ListViewList;
     const std::vector<size_t> rows = list->SelectedRows();
     if (rows.empty()) return;
-    if (!AskConfirmation(this, "Do you want to delete this Registration item?")) return;
+    // With more than one row selected (Find adds to the selection, perhaps out of
+    // sight) the question says how many Yes removes.
+    const wxString question = rows.size() == 1
+                                  ? wxString("Do you want to delete this Registration item?")
+                                  : wxString::Format("Do you want to delete these %zu Registration items?", rows.size());
+    if (!AskConfirmation(this, question)) return;
     list->DeselectAll();
     m_model.Erase(rows);
     list->ModelChanged();
@@ -166,8 +171,16 @@ void TFormMain::BindRecordCommands() {
 
     // The list's context menu opens once the right-button press has selected the
     // row and put it on the screen.
-    m_frameList->ListViewList->Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent&) {
-        CallAfter([this] { static_cast<wxWindow*>(m_frameList)->PopupMenu(m_frameList->PopupMenu); });
+    // From the keyboard it opens beside the focused row.
+    m_frameList->ListViewList->Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent& event) {
+        const bool fromKeyboard = event.GetPosition() == wxDefaultPosition;
+        CallAfter([this, fromKeyboard] {
+            auto* list = m_frameList->ListViewList;
+            wxWindow* frame = m_frameList;
+            frame->PopupMenu(m_frameList->PopupMenu, fromKeyboard
+                                                         ? frame->ScreenToClient(list->ClientToScreen(list->KeyboardMenuPoint()))
+                                                         : wxDefaultPosition);
+        });
     });
 }
 

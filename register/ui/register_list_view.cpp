@@ -26,6 +26,12 @@ RegisterListView::RegisterListView(wxWindow* parent, const RegisterModel& model)
     // Rows are never sorted: a header click does nothing.
     Bind(wxEVT_LIST_COL_CLICK, [](wxListEvent&) {});
 
+    // Enter and a double click put the row on the screen as a click does.
+    Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent& event) {
+        SelectOnly(event.GetIndex());
+        if (m_onClick) m_onClick();
+    });
+
     // The generic list gets its mouse events in a child window; the native one in
     // itself. Listen wherever they arrive, but not on the column headers.
     std::vector<wxWindow*> targets{this};
@@ -41,8 +47,52 @@ RegisterListView::RegisterListView(wxWindow* parent, const RegisterModel& model)
         target->Bind(wxEVT_LEFT_UP, afterSelection);
         target->Bind(wxEVT_RIGHT_DOWN, afterSelection);
         target->Bind(wxEVT_MOTION, &RegisterListView::OnMouseMove, this);
+        target->Bind(wxEVT_KEY_DOWN, &RegisterListView::OnKeyDown, this);
+        target->Bind(wxEVT_SET_FOCUS, &RegisterListView::OnFocus, this);
         target->Bind(wxEVT_LEAVE_WINDOW, &RegisterListView::OnMouseLeave, this);
     }
+}
+
+void RegisterListView::SelectOnly(long row) {
+    if (row < 0 || row >= GetItemCount()) return;
+    DeselectAll();
+    SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+}
+
+void RegisterListView::OnKeyDown(wxKeyEvent& event) {
+    const int key = event.GetKeyCode();
+    const bool menuKey = key == WXK_MENU || key == WXK_WINDOWS_MENU ||
+                         (key == WXK_F10 && event.GetModifiers() == wxMOD_SHIFT);
+    if (!menuKey) {
+        event.Skip();
+        return;
+    }
+    // The menu key and Shift+F10 do what the right button does, on the focused row.
+    const long row = GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED);
+    if (row >= 0 && !GetItemState(row, wxLIST_STATE_SELECTED)) SelectOnly(row);
+    if (m_onClick) m_onClick();
+    // As for any context menu asked for from the keyboard, it carries no position.
+    wxContextMenuEvent menu(wxEVT_CONTEXT_MENU, GetId(), wxDefaultPosition);
+    menu.SetEventObject(this);
+    ProcessWindowEvent(menu);
+}
+
+void RegisterListView::OnFocus(wxFocusEvent& event) {
+    event.Skip();
+    // A list with the focus shows where the arrow keys start from.
+    if (GetItemCount() > 0 && GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED) < 0) {
+        const auto first = FirstSelectedRow();
+        const long row = first ? static_cast<long>(*first) : GetTopItem();
+        SetItemState(row, wxLIST_STATE_FOCUSED, wxLIST_STATE_FOCUSED);
+        RefreshItem(row);
+    }
+}
+
+wxPoint RegisterListView::KeyboardMenuPoint() const {
+    wxRect rect;
+    const long row = GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED);
+    if (row >= 0 && GetItemRect(row, rect)) return wxPoint(rect.x + 40, rect.y + rect.height);
+    return wxPoint(10, 10);
 }
 
 void RegisterListView::ModelChanged() {

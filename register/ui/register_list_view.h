@@ -27,8 +27,13 @@ public:
     void ScrollRowToTop(long row);
 
     // A click with the mouse (left, or right before the context menu opens),
-    // once the list has updated its selection. Keyboard moves do not call it.
+    // once the list has updated its selection; also Enter and a double click,
+    // which make the focused row the one selected row first, and the context-
+    // menu keys. Keyboard moves do not call it.
     void SetClickHandler(std::function<void()> handler) { m_onClick = std::move(handler); }
+
+    // Where a context menu asked for from the keyboard opens: beside the focused row.
+    wxPoint KeyboardMenuPoint() const;
 
     long HotRow() const { return m_hotRow; }
 
@@ -40,6 +45,9 @@ private:
     wxItemAttr* OnGetItemAttr(long item) const override;
 
     void OnMouseMove(wxMouseEvent& event);
+    void OnKeyDown(wxKeyEvent& event);
+    void OnFocus(wxFocusEvent& event);
+    void SelectOnly(long row);
     void OnMouseLeave(wxMouseEvent& event);
     void SetHotRow(long row);
 

@@ -9,6 +9,8 @@
 #include "app/about_dialog.h"
 #include "app/commands.h"
 #include "app/option_dialog.h"
+#include <wx/hyperlink.h>
+
 #include "gui_harness.h"
 #include "register/ui/frame_list.h"
 #include "register/ui/frame_view.h"
@@ -117,11 +119,8 @@ TEST_F(HelpTest, AboutBoxShowsTheSameTextsEachTimeAndOpensItsLinks) {
             EXPECT_EQ(about->GetTitle(), "About Corvane Manager");
             EXPECT_EQ(about->LabelPrgName->GetLabel(), "Corvane Manager 1.00.2");
             EXPECT_EQ(about->Image7->GetBitmap().GetSize(), wxSize(284, 61));
-            for (wxWindow* link : {static_cast<wxWindow*>(about->LabelWeb), static_cast<wxWindow*>(about->LabelEmail)}) {
-                wxMouseEvent up(wxEVT_LEFT_UP);
-                up.SetEventObject(link);
-                link->GetEventHandler()->ProcessEvent(up);
-            }
+            EXPECT_EQ(about->LabelWeb->GetLabel(), "https://www.corvane.example/");
+            EXPECT_EQ(about->LabelEmail->GetLabel(), "service@corvane.example");
             wxCommandEvent support(wxEVT_BUTTON, about->ButtonSupport->GetId());
             support.SetEventObject(about->ButtonSupport);
             about->ButtonSupport->GetEventHandler()->ProcessEvent(support);
@@ -129,9 +128,42 @@ TEST_F(HelpTest, AboutBoxShowsTheSameTextsEachTimeAndOpensItsLinks) {
             return wxID_OK;
         };
         wxTEST_DIALOG(frame->ProcessCommand(wxID_ABOUT), ExpectDialog<TFormAbout>(handle));
-        EXPECT_EQ(shell.opened, (std::vector<std::string>{"https://www.corvane.example/", "mailto:service@corvane.example",
-                                                          "mailto:support@corvane.example"}));
+        EXPECT_EQ(shell.opened, std::vector<std::string>{"mailto:support@corvane.example"});
     }
+}
+
+// The box shown without its modal loop, so that real keys and clicks reach it.
+TEST_F(HelpTest, AboutLinksAreReachedWithTabOpenWithEnterOrAClickAndFollowTheName) {
+    Start();
+    TFormAbout* about = frame->FormAbout();
+    about->Show();
+    Pump(300);
+    // No empty band between the program name's line and the links.
+    EXPECT_LT(about->LabelWeb->GetScreenRect().GetTop() - about->LabelPrgName->GetScreenRect().GetBottom(),
+              about->FromDIP(40));
+
+    about->ButtonOk->SetFocus();
+    Pump(50);
+    wxUIActionSimulator sim;
+    std::vector<wxWindow*> reached;
+    for (int i = 0; i < 4 && wxWindow::FindFocus() != static_cast<wxWindow*>(about->LabelWeb); ++i) {
+        sim.Char(WXK_TAB);
+        Pump(80);
+        reached.push_back(wxWindow::FindFocus());
+    }
+    ASSERT_EQ(wxWindow::FindFocus(), static_cast<wxWindow*>(about->LabelWeb));
+    sim.Char(WXK_RETURN);
+    Pump(150);
+    sim.Char(WXK_TAB);
+    Pump(80);
+    EXPECT_EQ(wxWindow::FindFocus(), static_cast<wxWindow*>(about->LabelEmail));
+
+    sim.MouseMove(about->LabelEmail->GetScreenRect().GetPosition() + wxPoint(5, 5));
+    Pump(50);
+    sim.MouseClick();
+    Pump(150);
+    EXPECT_EQ(shell.opened, (std::vector<std::string>{"https://www.corvane.example/", "mailto:service@corvane.example"}));
+    about->Hide();
 }
 
 }  // namespace

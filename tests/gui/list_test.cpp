@@ -81,6 +81,72 @@ TEST_F(ListTest, RightButtonShowsTheRecordLikeAClickThenTheContextMenu) {
     EXPECT_EQ(StatusText(1), " Active item: 3");
 }
 
+// Without a mouse: Tab into the list, arrows to a row, Enter puts it on the
+// screen; a double click does the same; the menu key opens the context menu.
+TEST_F(ListTest, EnterAndDoubleClickPutTheFocusedRowOnTheScreen) {
+    WriteRegister(SampleRegister(6));
+    Start();
+    auto* list = frame->FrameList()->ListViewList;
+    auto* view = frame->FrameView();
+    ClickRow(0);
+    ClickRow(4, wxMOD_CONTROL);
+    wxUIActionSimulator sim;
+    sim.Char(WXK_DOWN);  // from row 5 to row 6: nothing on the screen changes
+    Pump(100);
+    EXPECT_EQ(view->EditRegID->GetValue(), "ID1");
+    sim.Char(WXK_UP);
+    sim.Char(WXK_UP);
+    Pump(100);
+    frame->GetStatusBar()->SetStatusText("stale", 0);
+    sim.Char(WXK_RETURN);
+    Pump(150);
+    EXPECT_EQ(view->EditRegID->GetValue(), "ID4");
+    EXPECT_EQ(list->SelectedRows(), std::vector<size_t>{3});
+    EXPECT_EQ(StatusText(0), " Registration List: 1 item(s) selected");
+    EXPECT_EQ(StatusText(1), " Active item: 4");
+
+    sim.MouseMove(RowPoint(1));
+    Pump(30);
+    sim.MouseDblClick();
+    Pump(200);
+    EXPECT_EQ(view->EditRegID->GetValue(), "ID2");
+    EXPECT_EQ(list->SelectedRows(), std::vector<size_t>{1});
+}
+
+TEST_F(ListTest, TheMenuKeyAndShiftF10OpenTheContextMenuForTheFocusedRow) {
+    WriteRegister(SampleRegister(4));
+    Start();
+    auto* list = frame->FrameList()->ListViewList;
+    ClickRow(0);
+    int opened = 0;
+    wxString shownId;
+    frame->FrameList()->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& event) {
+        event.Skip();
+        ++opened;
+        shownId = frame->FrameView()->EditRegID->GetValue();
+    });
+    wxUIActionSimulator sim;
+    wxTimer closer;
+    closer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { sim.Char(WXK_ESCAPE); });
+    closer.Start(300);
+    sim.Char(WXK_DOWN);
+    sim.Char(WXK_DOWN);
+    Pump(100);
+    sim.Char(WXK_MENU);
+    Pump(800);
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(shownId, "ID3");
+    EXPECT_EQ(list->SelectedRows(), std::vector<size_t>{2});
+
+    sim.Char(WXK_DOWN);
+    Pump(100);
+    sim.Char(WXK_F10, wxMOD_SHIFT);
+    Pump(800);
+    closer.Stop();
+    EXPECT_EQ(opened, 2);
+    EXPECT_EQ(shownId, "ID4");
+}
+
 TEST_F(ListTest, ClickOnEmptySpaceRefreshesOnly) {
     WriteRegister(SampleRegister(2));
     Start();

@@ -136,6 +136,13 @@ TEST_F(OptionsTest, BrowseButtonsFillTheirFieldWithTheChosenFile) {
     ASSERT_EQ(dialogs.filters.size(), 3u);
     EXPECT_EQ(dialogs.filters[0], "Registration List files|*.DAT");
     EXPECT_TRUE(dialogs.filters[1].StartsWith("Application|*.EXE"));
+    // Each browse opens in the folder of the file its field names (none for a
+    // bare name); only the register may be a new file.
+    ASSERT_EQ(dialogs.folders.size(), 3u);
+    EXPECT_EQ(dialogs.folders[0], wxString(dir / "bin/../LOG"));
+    EXPECT_EQ(dialogs.folders[1], "");
+    EXPECT_EQ(dialogs.folders[2], "");
+    EXPECT_EQ(dialogs.mayBeNew, (std::vector<bool>{true, false, false}));
 }
 
 }  // namespace

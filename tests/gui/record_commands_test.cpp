@@ -107,7 +107,7 @@ TEST_F(RecordTest, DeleteAsksOnceRemovesEverySelectedRowAndWritesOnce) {
     const auto before = std::filesystem::last_write_time(DefaultRegister());
     auto box = std::make_shared<ShownBox>();
     wxTEST_DIALOG(frame->ProcessCommand(ID_DELETE), ExpectBox(wxID_YES, box));
-    EXPECT_EQ(box->message, "Do you want to delete this Registration item?");
+    EXPECT_EQ(box->message, "Do you want to delete these 3 Registration items?");
     ASSERT_EQ(List()->GetItemCount(), 3);
     EXPECT_EQ(List()->GetItemText(1, 0), "ID3");
     EXPECT_EQ(List()->SelectedCount(), 0u);
@@ -122,8 +122,11 @@ TEST_F(RecordTest, DeleteAsksOnceRemovesEverySelectedRowAndWritesOnce) {
     // The deleted row's record stays on the screen.
     EXPECT_EQ(View()->EditRegID->GetValue(), "ID2");
 
+    // One row: the question in the singular.
     ClickRow(0);
-    wxTEST_DIALOG(frame->ProcessCommand(ID_DELETE), ExpectBox(wxID_NO));
+    box = std::make_shared<ShownBox>();
+    wxTEST_DIALOG(frame->ProcessCommand(ID_DELETE), ExpectBox(wxID_NO, box));
+    EXPECT_EQ(box->message, "Do you want to delete this Registration item?");
     EXPECT_EQ(List()->GetItemCount(), 3);
 }
 

@@ -8,6 +8,8 @@
 
 #include "app/commands.h"
 #include "gui_harness.h"
+#include "messenger/messenger_frame.h"
+#include <wx/display.h>
 #include "process_harness.h"
 #include "register/ui/frame_view.h"
 
@@ -106,6 +108,20 @@ TEST_F(SendTest, CompanionMessengerPutsTheKeyOnTheClipboard) {
         8000))
         << clip;
     EXPECT_EQ(runtime.Servers("corvmsg").size(), 1u);
+}
+
+TEST(MessengerWindow, ShowsALongKeyWhole) {
+    auto* window = new MessengerFrame;
+    window->Show();
+    const wxString key = "ABCDE-FGHIJ-KLMNO-PQRST-UVWXY-Z0123-4567-89ABC-DEFGH-IJKLM-N";  // 60 characters
+    ASSERT_EQ(key.length(), 60u);
+    window->Receive(key);
+    Pump(200);
+    wxTextCtrl* field = window->KeyField();
+    EXPECT_GE(field->GetClientSize().x, field->GetTextExtent(key).x);
+    EXPECT_LE(window->GetSize().x, wxDisplay(window).GetClientArea().width);
+    window->Destroy();
+    Pump(50);
 }
 
 }  // namespace
