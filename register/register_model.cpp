@@ -11,15 +11,6 @@ namespace corv {
 
 namespace {
 
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (Upper(a[i]) != Upper(b[i])) return false;
-    return true;
-}
-
 // Whether the line is exactly the writing rules' form of six fields, so that it
 // can be written back as it stands. Also gives the ID's length when the ID has
 // no doubled quote and the License Key's bytes.
@@ -30,7 +21,7 @@ struct Shape {
     size_t keyCharacters = 0;
 };
 
-Shape Inspect(std::string_view line) {
+Shape Inspect(std::string_view line, Encoding encoding) {
     Shape shape;
     size_t pos = 0;
     for (int field = 0; field < RegistrationItem::kFieldCount; ++field) {
@@ -49,7 +40,7 @@ Shape Inspect(std::string_view line) {
                 pos = quote + 2;
                 continue;
             }
-            if (field == 2) shape.keyCharacters = CharacterCount(line.substr(start, quote - start)) - doubled;
+            if (field == 2) shape.keyCharacters = CharacterCount(line.substr(start, quote - start), encoding) - doubled;
             if (field == 0 && !doubled) {
                 shape.simpleId = true;
                 shape.idLength = static_cast<uint32_t>(quote - start);
@@ -77,7 +68,7 @@ RegisterModel::Row RegisterModel::MakeRow(std::string_view line, uint64_t offset
     row.offset = offset;
     row.length = static_cast<uint32_t>(line.size());
     row.flags = flags;
-    const Shape shape = Inspect(line);
+    const Shape shape = Inspect(line, m_encoding);
     std::string_view id;
     std::string parsedId;
     // Only lines that are not in the written form are parsed whole here.
@@ -93,8 +84,10 @@ RegisterModel::Row RegisterModel::MakeRow(std::string_view line, uint64_t offset
     } else {
         id = item.RegID;
     }
-    for (size_t i = 0; i < kHeadSize && i < id.size(); ++i) row.head[i] = Upper(id[i]);
-    const size_t keyCharacters = shape.canonical ? shape.keyCharacters : CharacterCount(item.LicKey);
+    // The head is cut from the folded ID: folding can change a letter's first byte.
+    const std::string folded = FoldToUpper(id.substr(0, kHeadSize + 4), m_encoding);
+    for (size_t i = 0; i < kHeadSize && i < id.size(); ++i) row.head[i] = folded[i];
+    const size_t keyCharacters = shape.canonical ? shape.keyCharacters : CharacterCount(item.LicKey, m_encoding);
     if (keyCharacters > 14) row.flags |= kLongKey;
     return row;
 }
@@ -109,6 +102,7 @@ void RegisterModel::Clear() {
 
 void RegisterModel::Fill(const RegisterText& text) {
     Clear();
+    m_encoding = text.TextEncoding();
     m_file = text.Bytes();
     m_rows.reserve(text.LineCount());
     for (size_t i = 0; i < text.LineCount(); ++i) {
@@ -129,6 +123,9 @@ std::string RegisterModel::Field(size_t row, int field) const {
 }
 
 RegisterModel::Row RegisterModel::StoreEdited(const RegistrationItem& item) {
+    for (int i = 0; i < RegistrationItem::kFieldCount; ++i)
+        if (item.Field(i).find_first_of("\r\n") != std::string::npos)
+            throw RegisterError("A field of the record holds a line break; nothing was stored");
     const uint64_t offset = m_edited.size();
     AppendRegistrationLine(m_edited, item);
     const std::string_view line(m_edited.data() + offset, m_edited.size() - offset);
@@ -158,23 +155,22 @@ void RegisterModel::Erase(std::vector<size_t> rows) {
 }
 
 std::optional<size_t> RegisterModel::Find(std::string_view text, bool whole) const {
-    std::string wanted(text);
-    for (char& c : wanted) c = Upper(c);
+    const std::string wanted = FoldToUpper(text, m_encoding);
     const size_t headLength = std::min(wanted.size(), kHeadSize);
     for (size_t i = 0; i < m_rows.size(); ++i) {
         const Row& row = m_rows[i];
+        std::string_view id;
+        std::string parsed;
         if (row.flags & kSimpleId) {
             if (whole ? row.idLength != wanted.size() : row.idLength < wanted.size()) continue;
             if (std::memcmp(row.head, wanted.data(), headLength) != 0) continue;
-            const std::string_view id = LineOf(row).substr(1, row.idLength);
-            if (EqualIgnoringCase(id.substr(headLength, wanted.size() - headLength),
-                                  std::string_view(wanted).substr(headLength)))
-                return i;
+            id = LineOf(row).substr(1, row.idLength);
         } else {
-            const std::string id = Item(i).RegID;
+            parsed = Item(i).RegID;
+            id = parsed;
             if (whole ? id.size() != wanted.size() : id.size() < wanted.size()) continue;
-            if (EqualIgnoringCase(std::string_view(id).substr(0, wanted.size()), wanted)) return i;
         }
+        if (FoldToUpper(id.substr(0, wanted.size()), m_encoding) == wanted) return i;
     }
     return std::nullopt;
 }

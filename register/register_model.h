@@ -24,18 +24,23 @@ public:
     void Clear();
 
     size_t Size() const { return m_rows.size(); }
+    // The encoding of the loaded register; edited records are stored in it too.
+    Encoding TextEncoding() const { return m_encoding; }
     RegistrationItem Item(size_t row) const;
     std::string Field(size_t row, int field) const;
     // The picture rule of the list: a License Key longer than 14 characters.
     bool HasLongKey(size_t row) const { return m_rows[row].flags & kLongKey; }
 
+    // Both throw RegisterError, and change nothing, when a field holds a line
+    // break: a record is one line of the file.
     void Append(const RegistrationItem& item);
     void Update(size_t row, const RegistrationItem& item);
     // Removes the given rows (any order, duplicates allowed).
     void Erase(std::vector<size_t> rows);
 
     // The first row from the top whose Registration ID begins with text (whole:
-    // equals it), letters compared without regard to case.
+    // equals it), letters compared without regard to case. text is in the
+    // register's encoding.
     std::optional<size_t> Find(std::string_view text, bool whole) const;
 
     // Every row's line by the writing rules, each followed by CR LF, in list order.
@@ -72,6 +77,7 @@ private:
     std::shared_ptr<const FileBytes> m_file;
     std::string m_edited;  // lines stored from the screen since the last fill
     std::vector<Row> m_rows;
+    Encoding m_encoding = Encoding::Utf8;
 };
 
 template <typename Sink>

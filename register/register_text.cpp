@@ -33,6 +33,7 @@ RegisterText RegisterText::FromBytes(std::string_view bytes) {
 
 void RegisterText::SplitLines() {
     const std::string_view all = m_bytes->View();
+    m_encoding = DetectEncoding(all);
     m_lines.reserve(static_cast<size_t>(std::count(all.begin(), all.end(), '\n')) + 1);
     size_t pos = 0;
     while (pos < all.size()) {

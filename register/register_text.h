@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/large_block.h"
+#include "text_encoding.h"
 
 namespace corv {
 
@@ -45,6 +46,8 @@ public:
         return {m_bytes->Data() + s.offset, s.length};
     }
     uint64_t LineOffset(size_t index) const { return m_lines[index].offset; }
+    // The encoding of the whole text, decided when it was read.
+    Encoding TextEncoding() const { return m_encoding; }
     const std::shared_ptr<const FileBytes>& Bytes() const { return m_bytes; }
 
 private:
@@ -56,6 +59,7 @@ private:
 
     std::shared_ptr<const FileBytes> m_bytes;
     std::vector<Span> m_lines;
+    Encoding m_encoding = Encoding::Utf8;
 };
 
 }  // namespace corv

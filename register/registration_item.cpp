@@ -99,11 +99,4 @@ bool IsBlankLine(std::string_view line) {
     return SkipBlanks(line, 0) == line.size();
 }
 
-size_t CharacterCount(std::string_view text) {
-    size_t count = 0;
-    for (char c : text)
-        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;
-    return count;
-}
-
 }  // namespace corv

@@ -37,8 +37,4 @@ std::string FormatRegistrationLine(const RegistrationItem& item);
 // True when the line holds no record: empty, or only characters 1 to 32.
 bool IsBlankLine(std::string_view line);
 
-// The number of characters of a field's bytes as the locale (UTF-8) reads
-// them: every byte that is not a UTF-8 continuation byte starts one.
-size_t CharacterCount(std::string_view text);
-
 }  // namespace corv

@@ -120,6 +120,39 @@ TEST(RegisterModel, FindByPrefixOrWholeIgnoringCase) {
     for (const auto& c : cases) EXPECT_EQ(model.Find(c.text, c.whole), c.row) << c.text << " " << c.whole;
 }
 
+// Registers made by Windows tools: accented letters in one byte each.
+TEST(RegisterModel, AWindows1252RegisterFindsAccentedIdsAndCountsBytesAsCharacters) {
+    RegisterModel model = Filled(
+        "\"ZO\xEB\",\"\",\"\",\"\",\"\",\"caf\xE9\"\r\n"
+        "\"\xE9LODIE-12345\",\"\",\"KEYKEYKEYKEYK\xE9\xE9\",\"\",\"\",\"\"\r\n"
+        "\"\xFFVES\",\"\",\"\",\"\",\"\",\"\"\r\n");
+    EXPECT_EQ(model.TextEncoding(), corv::Encoding::Windows1252);
+    EXPECT_EQ(model.Find("zo\xEB", true), 0u);
+    EXPECT_EQ(model.Find("ZO\xCB", true), 0u);
+    EXPECT_EQ(model.Find("\xC9LODIE", false), 1u);
+    EXPECT_EQ(model.Find("\x9FVES", true), 2u);  // Ÿ finds ÿ
+    EXPECT_TRUE(model.HasLongKey(1));            // 15 bytes are 15 characters
+    // Rows that are not edited are written back byte for byte.
+    model.Append({"NEW", "", "", "", "", "cr\xE8me"});
+    EXPECT_EQ(model.ToText().rfind("\"ZO\xEB\",\"\",\"\",\"\",\"\",\"caf\xE9\"\r\n\"\xE9LODIE-12345\",", 0), 0u);
+
+    const RegisterModel utf8 = Filled("\"\xC3\xA9LODIE\",\"\",\"KEYKEYKEYKEY\xC3\xA9\xC3\xA9\",\"\",\"\",\"\"\r\n");
+    EXPECT_EQ(utf8.TextEncoding(), corv::Encoding::Utf8);
+    EXPECT_EQ(utf8.Find("\xC3\x89L", false), 0u);
+    EXPECT_FALSE(utf8.HasLongKey(0));  // 14 characters in 16 bytes
+}
+
+TEST(RegisterModel, ALineBreakInAFieldIsRefusedAndNothingChanges) {
+    RegisterModel model = Filled("\"A\",\"\",\"\",\"\",\"\",\"\"\r\n");
+    const std::string before = model.ToText();
+    for (const std::string& note : {std::string("two\nlines"), std::string("two\rlines"), std::string("a\r\nb")}) {
+        EXPECT_THROW(model.Append({"B", "", "", "", "", note}), corv::RegisterError) << note;
+        EXPECT_THROW(model.Update(0, {"A", "", "", "", note, ""}), corv::RegisterError) << note;
+    }
+    EXPECT_EQ(model.Size(), 1u);
+    EXPECT_EQ(model.ToText(), before);
+}
+
 TEST(RegisterModel, AppendUpdateEraseKeepOrder) {
     RegisterModel model = Filled("\"A\"\r\n\"B\"\r\n\"C\"\r\n\"D\"\r\n");
     model.Update(1, {"b2", "today", "", "", "", ""});

@@ -68,9 +68,4 @@ TEST(BlankLines, OnlyCharactersUpToBlankCount) {
     EXPECT_FALSE(corv::IsBlankLine("\"\""));
 }
 
-TEST(CharacterCount, CountsUtf8CharactersNotBytes) {
-    EXPECT_EQ(corv::CharacterCount("ABCDEFGHIJKLMN"), 14u);
-    EXPECT_EQ(corv::CharacterCount("\xC3\xA9\xC3\xA9"), 2u);
-}
-
 }  // namespace

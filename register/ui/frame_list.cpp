@@ -11,6 +11,7 @@
 #include "app/help_topics.h"
 #include "pictures.h"
 #include "register_list_view.h"
+#include "single_line_field.h"
 
 namespace corv {
 
@@ -23,7 +24,7 @@ TFrameList::TFrameList(wxWindow* parent, const RegisterModel& model)
     EditSearch = new wxTextCtrl(this, wxID_ANY, "", wxDefaultPosition, wxSize(130, -1),
                                 wxTE_PROCESS_ENTER, wxDefaultValidator, "EditSearch");
     EditSearch->SetFont(EditSearch->GetFont().Bold());
-    EditSearch->ForceUpper();
+    MakeSingleLine(EditSearch, true);
     ButtonFind = new wxButton(this, ID_FIND, "Find", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
                               "ButtonFind");
     ButtonFind->Disable();

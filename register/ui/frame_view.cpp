@@ -15,6 +15,7 @@
 #include "app/help_number.h"
 #include "app/help_topics.h"
 #include "pictures.h"
+#include "single_line_field.h"
 #include "register/registration_item.h"
 #include "text_codec.h"
 
@@ -51,7 +52,7 @@ TFrameView::TFrameView(wxWindow* parent)
     grid->AddGrowableCol(1);
     EditRegID = new wxTextCtrl(infoBox, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
                                "EditRegID");
-    EditRegID->ForceUpper();
+    MakeSingleLine(EditRegID, true);
     EditLicKey = new wxTextCtrl(infoBox, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxTE_READONLY,
                                 wxDefaultValidator, "EditLicKey");
     wxArrayString choices;
@@ -79,6 +80,7 @@ TFrameView::TFrameView(wxWindow* parent)
                             "promised, when to follow up.");
     EditNote = new wxTextCtrl(noteBox->GetStaticBox(), wxID_ANY, "", wxDefaultPosition, wxSize(259, -1), 0,
                               wxDefaultValidator, "EditNote");
+    MakeSingleLine(EditNote);
     noteBox->Add(new wxStaticText(noteBox->GetStaticBox(), wxID_ANY, "&Messages:"), 0, wxLEFT | wxTOP, 6);
     noteBox->Add(EditNote, 0, wxALL, 6);
     auto* notePage = new wxBoxSizer(wxVERTICAL);
@@ -93,6 +95,7 @@ TFrameView::TFrameView(wxWindow* parent)
     EditEmailAddr = new wxTextCtrl(mailBox->GetStaticBox(), wxID_ANY, "", wxDefaultPosition, wxSize(261, -1), 0,
                                    wxDefaultValidator, "EditEmailAddr");
     EditEmailAddr->SetBackgroundColour(*wxWHITE);
+    MakeSingleLine(EditEmailAddr);
     ButtonSend = new wxButton(mailBox->GetStaticBox(), ID_SEND, "Send", wxDefaultPosition, wxSize(261, 39), 0,
                               wxDefaultValidator, "ButtonSend");
     ButtonSend->SetFont(ButtonSend->GetFont().Bold());
@@ -113,30 +116,43 @@ TFrameView::TFrameView(wxWindow* parent)
     SetSizer(column);
 }
 
-void TFrameView::Show(const RegistrationItem& item) {
-    EditRegID->ChangeValue(ToDisplay(item.RegID));
-    EditLicKey->ChangeValue(ToDisplay(item.LicKey));
-    const int choice = ChoiceImplementation->FindString(ToDisplay(item.Implementation), true);
-    ChoiceImplementation->SetSelection(choice == wxNOT_FOUND ? 0 : choice);
-    EditNote->ChangeValue(ToDisplay(item.Note));
-    EditEmailAddr->ChangeValue(ToDisplay(item.EmailAddr));
+void TFrameView::DropRecordsOwnChoice() {
+    if (!m_hasOwnChoice) return;
+    ChoiceImplementation->Delete(ChoiceImplementation->GetCount() - 1);
+    m_hasOwnChoice = false;
+}
+
+void TFrameView::Show(const RegistrationItem& item, Encoding encoding) {
+    EditRegID->ChangeValue(ToDisplay(item.RegID, encoding));
+    EditLicKey->ChangeValue(ToDisplay(item.LicKey, encoding));
+    DropRecordsOwnChoice();
+    const wxString implementation = ToDisplay(item.Implementation, encoding);
+    int choice = ChoiceImplementation->FindString(implementation, true);
+    if (choice == wxNOT_FOUND) {
+        choice = static_cast<int>(ChoiceImplementation->Append(implementation));
+        m_hasOwnChoice = true;
+    }
+    ChoiceImplementation->SetSelection(choice);
+    EditNote->ChangeValue(ToDisplay(item.Note, encoding));
+    EditEmailAddr->ChangeValue(ToDisplay(item.EmailAddr, encoding));
 }
 
 void TFrameView::Clear() {
     EditRegID->ChangeValue("");
     EditLicKey->ChangeValue("");
+    DropRecordsOwnChoice();
     ChoiceImplementation->SetSelection(0);
     EditNote->ChangeValue("");
     EditEmailAddr->ChangeValue("");
 }
 
-RegistrationItem TFrameView::OnScreen() const {
+RegistrationItem TFrameView::OnScreen(Encoding encoding) const {
     RegistrationItem item;
-    item.RegID = FromDisplay(EditRegID->GetValue());
-    item.LicKey = FromDisplay(EditLicKey->GetValue());
-    item.Implementation = FromDisplay(ChoiceImplementation->GetStringSelection());
-    item.EmailAddr = FromDisplay(EditEmailAddr->GetValue());
-    item.Note = FromDisplay(EditNote->GetValue());
+    item.RegID = FromDisplay(EditRegID->GetValue(), encoding);
+    item.LicKey = FromDisplay(EditLicKey->GetValue(), encoding);
+    item.Implementation = FromDisplay(ChoiceImplementation->GetStringSelection(), encoding);
+    item.EmailAddr = FromDisplay(EditEmailAddr->GetValue(), encoding);
+    item.Note = FromDisplay(EditNote->GetValue(), encoding);
     return item;
 }
 

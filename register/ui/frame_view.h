@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "register/text_encoding.h"
+
 class wxButton;
 class wxChoice;
 class wxNotebook;
@@ -33,15 +35,22 @@ public:
     // The hints of the panes; the text before "|" names their help topics.
     static const char* PaneHint(int pane);
 
-    // Puts a record on the screen; the Implementation selects the choice with the
-    // same text, or the first choice when none has it.
-    void Show(const RegistrationItem& item);
+    // Puts a record on the screen, its fields decoded from the register's
+    // encoding. The Implementation selects the choice with the same text; a text
+    // that is none of the fixed choices is offered as a choice of its own while
+    // that record is on the screen, so that storing it keeps it.
+    void Show(const RegistrationItem& item, Encoding encoding);
     void Clear();
-    // The five texts on the screen as the register's bytes (RegDate left empty).
-    RegistrationItem OnScreen() const;
+    // The five texts on the screen as bytes in the register's encoding (RegDate
+    // left empty). Throws RegisterError when the encoding cannot hold a character.
+    RegistrationItem OnScreen(Encoding encoding) const;
 
     static const char* const kImplementations[];
     static constexpr int kWidth = 334;
+
+private:
+    void DropRecordsOwnChoice();
+    bool m_hasOwnChoice = false;  // the last choice is the record's own Implementation
 };
 
 }  // namespace corv

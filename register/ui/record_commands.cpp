@@ -46,12 +46,13 @@ void TFormMain::ClearRegistration() {
 }
 
 void TFormMain::StoreRegistration() {
-    RegistrationItem item = m_frameView->OnScreen();
+    const Encoding encoding = m_model.TextEncoding();
+    RegistrationItem item = m_frameView->OnScreen(encoding);
     if (item.LicKey.empty()) return;
     item.RegDate = FormatRegDate(std::time(nullptr), DateSeparator());
     const std::string line = FormatRegistrationLine(item);
     if (const auto row = FindRegistrationItem(item.RegID, true)) {
-        const wxString question = "The Registration ID " + ToDisplay(item.RegID) +
+        const wxString question = "The Registration ID " + ToDisplay(item.RegID, encoding) +
                                   " already exists in Registration List.\r\n\r\nDo you want to overwrite it?";
         if (!AskConfirmation(this, question)) {
             RefreshStatusBar();
@@ -84,7 +85,9 @@ void TFormMain::DeleteRegistrationItems() {
 void TFormMain::FindItem() {
     const wxString text = m_frameList->EditSearch->GetValue();
     auto* list = m_frameList->ListViewList;
-    if (const auto found = FindRegistrationItem(FromDisplay(text), false)) {
+    // A text the register's encoding cannot hold is in no row.
+    const auto wanted = TryFromDisplay(text, m_model.TextEncoding());
+    if (const auto found = wanted ? FindRegistrationItem(*wanted, false) : std::nullopt) {
         const long row = static_cast<long>(*found);
         list->SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
                            wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
@@ -130,7 +133,8 @@ void TFormMain::SendRegistration() {
         DdeClientConvTmkey.SetLink(kMessengerService, kMessengerTopic);
         DdeClientConvTmkey.SetServiceApplication(m_paths.MessengerFile);
     }
-    const RegistrationItem screen = m_frameView->OnScreen();
+    // The messenger and the mail composer take UTF-8, whatever the register's encoding.
+    const RegistrationItem screen = m_frameView->OnScreen(Encoding::Utf8);
     if (!DdeClientConvTmkey.OpenLink() || !DdeClientConvTmkey.ExecuteMacro(screen.LicKey))
         ShowErrorBox(this, "Cannot connect to Corvane Messenger!");
     // The mail composer opens whether or not the messenger got the key.

@@ -128,7 +128,7 @@ void RegisterListView::ScrollRowToTop(long row) {
 
 wxString RegisterListView::OnGetItemText(long item, long column) const {
     if (item < 0 || static_cast<size_t>(item) >= m_model.Size()) return wxString();
-    return ToDisplay(m_model.Field(static_cast<size_t>(item), static_cast<int>(column)));
+    return ToDisplay(m_model.Field(static_cast<size_t>(item), static_cast<int>(column)), m_model.TextEncoding());
 }
 
 int RegisterListView::OnGetItemImage(long item) const {

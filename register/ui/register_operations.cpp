@@ -70,7 +70,7 @@ void TFormMain::ShowStatusHint(const wxString& hint) {
 bool TFormMain::InHintState() const { return GetStatusBar()->GetFieldsCount() == 1; }
 
 void TFormMain::ShowRegistration(size_t row) {
-    m_frameView->Show(m_model.Item(row));
+    m_frameView->Show(m_model.Item(row), m_model.TextEncoding());
     UpdateCommandStates();
 }
 

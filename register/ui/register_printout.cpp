@@ -74,7 +74,7 @@ void RegisterPrintout::OnPreparePrinting() {
     m_linesPerPage = std::max(1, height / m_lineHeight);
     const auto measure = [dc](const wxString& s) { return static_cast<int>(dc->GetTextExtent(s).x); };
     for (size_t i = 0; i < text.LineCount(); ++i)
-        for (wxString& piece : Wrap(ToDisplay(text.Line(i)), width, measure)) m_printed.push_back(std::move(piece));
+        for (wxString& piece : Wrap(ToDisplay(text.Line(i), text.TextEncoding()), width, measure)) m_printed.push_back(std::move(piece));
 }
 
 bool RegisterPrintout::HasPage(int page) {

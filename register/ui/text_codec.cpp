@@ -1,24 +1,38 @@
 #include "text_codec.h"
 
-#include <wx/strconv.h>
+#include "register/register_error.h"
 
 namespace corv {
 
 namespace {
-wxMBConvUTF8& Lossless() {
-    static wxMBConvUTF8 conv(wxMBConvUTF8::MAP_INVALID_UTF8_TO_PUA);
-    return conv;
+std::u32string Characters(const wxString& text) {
+    std::u32string out;
+    out.reserve(text.length());
+    for (const wxUniChar c : text) out.push_back(static_cast<char32_t>(c.GetValue()));
+    return out;
 }
 }  // namespace
 
-wxString ToDisplay(std::string_view bytes) {
-    if (bytes.empty()) return wxString();
-    return wxString(bytes.data(), Lossless(), bytes.size());
+wxString ToDisplay(std::string_view bytes, Encoding encoding) {
+    wxString text;
+    const std::u32string characters = Decode(bytes, encoding);
+    text.reserve(characters.size());
+    for (const char32_t c : characters) text += wxUniChar(static_cast<wxUint32>(c));
+    return text;
 }
 
-std::string FromDisplay(const wxString& text) {
-    const wxScopedCharBuffer buffer = text.mb_str(Lossless());
-    return std::string(buffer.data(), buffer.length());
+std::optional<std::string> TryFromDisplay(const wxString& text, Encoding encoding) {
+    return Encode(Characters(text), encoding);
+}
+
+std::string FromDisplay(const wxString& text, Encoding encoding) {
+    const std::u32string characters = Characters(text);
+    if (const auto bad = FirstUnencodable(characters, encoding))
+        throw RegisterError(wxString::Format("The character \"%s\" cannot be stored in this register, which is "
+                                             "written in %s; nothing was stored",
+                                             wxString(wxUniChar(static_cast<wxUint32>(*bad))), EncodingName(encoding))
+                                .utf8_string());
+    return *Encode(characters, encoding);
 }
 
 }  // namespace corv

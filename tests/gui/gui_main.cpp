@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <wx/wx.h>
 
+#include <cstdlib>
+
 namespace {
 
 class TestApp : public wxApp {
@@ -25,6 +27,13 @@ int main(int argc, char** argv) {
         return 1;
     }
     wxSetAssertHandler(FailOnAssert);
+    // Keys for letters the test display's keyboard lacks, for the typing tests.
+    // Mapped once this process holds the display open: a display that loses its
+    // last client starts afresh, keyboard map included.
+    if (std::system("xmodmap -e 'keycode 250 = eacute Eacute' -e 'keycode 251 = agrave Agrave'"
+                    " -e 'keycode 252 = Cyrillic_zhe Cyrillic_ZHE' 2>/dev/null") != 0)
+        fprintf(stderr, "xmodmap failed: typing tests of accented letters will fail\n");
+    wxYield();
     const int result = RUN_ALL_TESTS();
     wxTheApp->OnExit();
     wxEntryCleanup();

@@ -36,8 +36,7 @@ TEST_F(RecordTest, SavingAnIdThatAnotherMerelyBeginsWithAppendsWithoutAQuestion)
     WriteRegister(Line("ABC12", "01/01/2020", "KEY", "Standard", "a@x", "n"));
     Start();
     ClickRow(0);
-    View()->EditRegID->SetValue("abc1");  // typed letters become capitals
-    EXPECT_EQ(View()->EditRegID->GetValue(), "ABC1");
+    View()->EditRegID->ChangeValue("ABC1");
     frame->ProcessCommand(ID_SAVE);  // a question here would fail the test
     ASSERT_EQ(List()->GetItemCount(), 2);
     EXPECT_EQ(ReadBytes(DefaultRegister()), Line("ABC12", "01/01/2020", "KEY", "Standard", "a@x", "n") +
