@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "register/ui/design_size.h"
 #include "register/ui/pictures.h"
 #include "shell_service.h"
 
@@ -71,7 +72,7 @@ TFormAbout::TFormAbout(wxWindow* parent, ShellService& shell)
     row->Add(right, 0, wxALL, 10);
     SetSizer(row);
     const wxSize fitted = row->GetMinSize();
-    SetClientSize(std::max(FromDIP(kClientWidth), fitted.x), fitted.y);
+    SetClientSize(std::max(DesignWidth(this, kClientWidth), fitted.x), fitted.y);
     Layout();
     CentreOnScreen();
 }

@@ -11,6 +11,7 @@
 #include "help_topics.h"
 #include "message_boxes.h"
 #include "option_dialog.h"
+#include "register/ui/design_size.h"
 #include "register/ui/frame_list.h"
 #include "register/ui/frame_view.h"
 #include "register/ui/register_list_view.h"
@@ -20,9 +21,9 @@
 namespace corv {
 
 TFormMain::TFormMain(const StartupContext& context)
-    : wxFrame(nullptr, wxID_ANY, "", wxDefaultPosition, wxSize(kDesignWidth, kDesignHeight),
-              wxDEFAULT_FRAME_STYLE, "TFormMain"),
+    : wxFrame(nullptr, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxDEFAULT_FRAME_STYLE, "TFormMain"),
       m_context(context) {
+    SetSize(DesignSize(this, wxSize(kDesignWidth, kDesignHeight)));
     BuildWindow();
     BindCommands();
     ServeHandOverTopic();
@@ -47,7 +48,7 @@ void TFormMain::BuildWindow() {
     m_splitter->SetMinimumPaneSize(80);
     m_frameView = new TFrameView(m_splitter);
     m_frameList = new TFrameList(m_splitter, m_model);
-    m_splitter->SplitVertically(m_frameView, m_frameList, TFrameView::kWidth);
+    m_splitter->SplitVertically(m_frameView, m_frameList, DesignWidth(this, TFrameView::kWidth));
     column->Add(m_splitter, 1, wxEXPAND);
     client->SetSizer(column);
 }
@@ -73,7 +74,7 @@ void TFormMain::FormCreate() {
         ShowApplicationError(e.what());
         return;
     }
-    SetSize(kNormalWidth, kNormalHeight);
+    SetSize(DesignSize(this, wxSize(kNormalWidth, kNormalHeight)));
     Centre(wxBOTH);
     Maximize(true);
 }

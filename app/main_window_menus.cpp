@@ -67,6 +67,9 @@ void TFormMain::BuildToolBars(wxWindow* parent, wxSizer* sizer) {
             bar->AddTool(id, c.toolTip, wxArtProvider::GetBitmap(c.art, wxART_TOOLBAR), c.toolTip);
         }
         bar->Realize();
+        // Its own size from the start: GTK warns when a toolbar is ever laid out smaller.
+        bar->SetInitialSize(bar->GetBestSize());
+        bar->SetSize(bar->GetBestSize());
         return bar;
     };
     m_toolBar = make(MainToolbar(), "ToolBar1");

@@ -10,9 +10,12 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
+
 #include "dialog_service.h"
 #include "help_number.h"
 #include "help_topics.h"
+#include "register/ui/design_size.h"
 #include "register/ui/text_codec.h"
 #include "settings.h"
 
@@ -34,9 +37,11 @@ wxStaticBoxSizer* Group(wxWindow* parent, const wxString& caption, const wxArtID
     right->Add(new wxStaticText(box, wxID_ANY, explanation), 0, wxBOTTOM, 8);
     auto* line = new wxBoxSizer(wxHORIZONTAL);
     line->Add(new wxStaticText(box, wxID_ANY, label), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
-    field = new wxTextCtrl(box, wxID_ANY, "", wxDefaultPosition, wxSize(220, -1), 0, wxDefaultValidator, fieldName);
+    field = new wxTextCtrl(box, wxID_ANY, "", wxDefaultPosition, DesignSize(box, wxSize(220, -1)), 0,
+                           wxDefaultValidator, fieldName);
     line->Add(field, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
-    browse = new wxButton(box, wxID_ANY, "...", wxDefaultPosition, wxSize(28, -1), 0, wxDefaultValidator,
+    // As narrow as its caption allows, and no narrower: GTK draws a too narrow button blank.
+    browse = new wxButton(box, wxID_ANY, "...", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT, wxDefaultValidator,
                           browseName);
     line->Add(browse, 0, wxALIGN_CENTER_VERTICAL);
     right->Add(line, 0, wxEXPAND);
@@ -74,7 +79,10 @@ TFormOption::TFormOption(wxWindow* parent, DialogService& dialogs)
     for (wxButton* b : {ButtonOk, ButtonCancel, ButtonHelp}) buttons->Add(b, 0, wxLEFT, 6);
     column->Add(buttons, 0, wxEXPAND | wxALL, 6);
     SetSizer(column);
-    SetClientSize(kClientWidth, kClientHeight);
+    // The designed size, grown with the font; never smaller than what it holds.
+    const wxSize designed = DesignSize(this, wxSize(kClientWidth, kClientHeight));
+    const wxSize needed = column->GetMinSize();
+    SetClientSize(std::max(designed.x, needed.x), std::max(designed.y, needed.y));
     Layout();
     Centre(wxBOTH);
 

@@ -9,6 +9,7 @@
 #include "app/commands.h"
 #include "app/help_number.h"
 #include "app/help_topics.h"
+#include "design_size.h"
 #include "pictures.h"
 #include "register_list_view.h"
 #include "single_line_field.h"
@@ -21,7 +22,7 @@ TFrameList::TFrameList(wxWindow* parent, const RegisterModel& model)
     title->SetFont(wxFont(wxFontInfo(10).Family(wxFONTFAMILY_SWISS).Bold()));
 
     auto* findLabel = new wxStaticText(this, wxID_ANY, "Fi&nd Item:");
-    EditSearch = new wxTextCtrl(this, wxID_ANY, "", wxDefaultPosition, wxSize(130, -1),
+    EditSearch = new wxTextCtrl(this, wxID_ANY, "", wxDefaultPosition, DesignSize(this, wxSize(130, -1)),
                                 wxTE_PROCESS_ENTER, wxDefaultValidator, "EditSearch");
     EditSearch->SetFont(EditSearch->GetFont().Bold());
     MakeSingleLine(EditSearch, true);

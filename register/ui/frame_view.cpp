@@ -14,6 +14,7 @@
 #include "app/commands.h"
 #include "app/help_number.h"
 #include "app/help_topics.h"
+#include "design_size.h"
 #include "pictures.h"
 #include "single_line_field.h"
 #include "register/registration_item.h"
@@ -33,7 +34,7 @@ wxStaticBoxSizer* PaneBox(wxWindow* page, const wxString& caption, const wxArtID
                                                                                          wxSize(32, 32))),
              0, wxALL, 4);
     auto* text = new wxStaticText(box->GetStaticBox(), wxID_ANY, explanation);
-    text->Wrap(230);
+    text->Wrap(DesignWidth(page, 230));
     top->Add(text, 1, wxALL, 4);
     box->Add(top, 0, wxEXPAND);
     return box;
@@ -44,7 +45,8 @@ wxStaticBoxSizer* PaneBox(wxWindow* page, const wxString& caption, const wxArtID
 const char* TFrameView::PaneHint(int pane) { return pane == kEmailPane ? "E-mail|" : "Note|"; }
 
 TFrameView::TFrameView(wxWindow* parent)
-    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxSize(kWidth, -1), wxTAB_TRAVERSAL, "TFrameView") {
+    : wxPanel(parent, wxID_ANY, wxDefaultPosition, DesignSize(parent, wxSize(kWidth, -1)), wxTAB_TRAVERSAL,
+              "TFrameView") {
     // The record's identity.
     auto* info = new wxStaticBoxSizer(wxVERTICAL, this, "Registration Information");
     wxWindow* infoBox = info->GetStaticBox();
@@ -78,8 +80,8 @@ TFrameView::TFrameView(wxWindow* parent)
     auto* noteBox = PaneBox(TabSheetNote, "Note", wxART_TIP,
                             "Keep a short message about this registration: how it was paid, what was "
                             "promised, when to follow up.");
-    EditNote = new wxTextCtrl(noteBox->GetStaticBox(), wxID_ANY, "", wxDefaultPosition, wxSize(259, -1), 0,
-                              wxDefaultValidator, "EditNote");
+    EditNote = new wxTextCtrl(noteBox->GetStaticBox(), wxID_ANY, "", wxDefaultPosition,
+                              DesignSize(this, wxSize(259, -1)), 0, wxDefaultValidator, "EditNote");
     MakeSingleLine(EditNote);
     noteBox->Add(new wxStaticText(noteBox->GetStaticBox(), wxID_ANY, "&Messages:"), 0, wxLEFT | wxTOP, 6);
     noteBox->Add(EditNote, 0, wxALL, 6);
@@ -92,11 +94,11 @@ TFrameView::TFrameView(wxWindow* parent)
     auto* mailBox = PaneBox(TabSheetEmail, "End-User's E-mail address", wxART_INFORMATION,
                             "Send hands the License Key to the messenger and opens a new mail to this "
                             "address; paste the key into the mail.");
-    EditEmailAddr = new wxTextCtrl(mailBox->GetStaticBox(), wxID_ANY, "", wxDefaultPosition, wxSize(261, -1), 0,
-                                   wxDefaultValidator, "EditEmailAddr");
+    EditEmailAddr = new wxTextCtrl(mailBox->GetStaticBox(), wxID_ANY, "", wxDefaultPosition,
+                                   DesignSize(this, wxSize(261, -1)), 0, wxDefaultValidator, "EditEmailAddr");
     EditEmailAddr->SetBackgroundColour(*wxWHITE);
     MakeSingleLine(EditEmailAddr);
-    ButtonSend = new wxButton(mailBox->GetStaticBox(), ID_SEND, "Send", wxDefaultPosition, wxSize(261, 39), 0,
+    ButtonSend = new wxButton(mailBox->GetStaticBox(), ID_SEND, "Send", wxDefaultPosition, DesignSize(this, wxSize(261, 39)), 0,
                               wxDefaultValidator, "ButtonSend");
     ButtonSend->SetFont(ButtonSend->GetFont().Bold());
     ButtonSend->Disable();

@@ -1,5 +1,6 @@
 #include "register_list_view.h"
 
+#include "design_size.h"
 #include "pictures.h"
 #include "register/register_model.h"
 #include "text_codec.h"
@@ -17,7 +18,8 @@ RegisterListView::RegisterListView(wxWindow* parent, const RegisterModel& model)
       m_model(model) {
     SetFont(wxFont(wxFontInfo(8).Family(wxFONTFAMILY_SWISS)));
     AssignImageList(MakeListPictures(), wxIMAGE_LIST_SMALL);
-    for (int i = 0; i < 6; ++i) AppendColumn(kColumnCaptions[i], wxLIST_FORMAT_LEFT, kColumnWidths[i]);
+    for (int i = 0; i < 6; ++i)
+        AppendColumn(kColumnCaptions[i], wxLIST_FORMAT_LEFT, DesignWidth(this, kColumnWidths[i]));
 
     wxFont underlined = GetFont();
     underlined.SetUnderlined(true);

@@ -3,6 +3,9 @@
 #include <wx/statusbr.h>
 
 #include "app/main_window.h"
+#include <algorithm>
+
+#include "design_size.h"
 #include "frame_list.h"
 #include "frame_view.h"
 #include "register_list_view.h"
@@ -39,13 +42,18 @@ std::optional<size_t> TFormMain::FindRegistrationItem(const std::string& text, b
 
 void TFormMain::RefreshStatusBar() {
     wxStatusBar* bar = GetStatusBar();
-    static const int widths[3] = {200, 140, -1};
+    const RegisterListView* list = m_frameList->ListViewList;
+    const StatusTexts texts = MakeStatusTexts(m_model.Size(), list->SelectedCount(), list->FirstSelectedRow());
+    // The designed widths, grown with the desktop's font, and wider still where a
+    // count of millions needs it.
+    const auto fit = [bar](int designed, const wxString& text) {
+        return std::max(DesignWidth(bar, designed), bar->GetTextExtent(text).x + bar->FromDIP(16));
+    };
+    const int widths[3] = {fit(200, texts.registrationList), fit(140, texts.activeItem), -1};
     static const int styles[3] = {wxSB_SUNKEN, wxSB_SUNKEN, wxSB_SUNKEN};
     if (bar->GetFieldsCount() != 3) bar->SetFieldsCount(3);
     bar->SetStatusWidths(3, widths);
     bar->SetStatusStyles(3, styles);
-    const RegisterListView* list = m_frameList->ListViewList;
-    const StatusTexts texts = MakeStatusTexts(m_model.Size(), list->SelectedCount(), list->FirstSelectedRow());
     bar->SetStatusText(texts.registrationList, 0);
     bar->SetStatusText(texts.activeItem, 1);
     bar->SetStatusText("", 2);

@@ -38,10 +38,10 @@ TEST_F(ListTest, ClickPutsTheRowOnTheScreenAndKeyboardMovesDoNot) {
     EXPECT_EQ(view->EditRegID->GetValue(), "ID2");
     EXPECT_EQ(StatusText(1), " Active item: 2");
 
-    // An Implementation that is no choice selects the first one.
+    // An Implementation that is no choice is offered as the record's own.
     ClickRow(5);
     EXPECT_EQ(view->EditRegID->GetValue(), "ODD");
-    EXPECT_EQ(view->ChoiceImplementation->GetSelection(), 0);
+    EXPECT_EQ(view->ChoiceImplementation->GetStringSelection(), "Unknown kind");
 }
 
 TEST_F(ListTest, ThreeOfTenSelectedShowsTheTopmost) {

@@ -5,6 +5,7 @@
 #include "app/commands.h"
 #include "app/option_dialog.h"
 #include "gui_harness.h"
+#include "register/ui/design_size.h"
 #include "register/ui/frame_list.h"
 #include "register/ui/register_list_view.h"
 
@@ -28,7 +29,8 @@ TEST_F(OptionsTest, DialogShowsTheSettingsAndItsControls) {
     Start();
     TFormOption* d = frame->FormOption();
     EXPECT_EQ(d->GetTitle(), "Options");
-    EXPECT_EQ(d->GetClientSize(), wxSize(411, 288));
+    EXPECT_GE(d->GetClientSize().x, DesignWidth(d, 411));
+    EXPECT_GE(d->GetClientSize().y, DesignWidth(d, 288));
     EXPECT_EQ(d->ButtonOk->GetLabel(), "OK");
     EXPECT_EQ(d->ButtonCancel->GetLabel(), "Cancel");
     EXPECT_EQ(d->ButtonHelp->GetLabel(), "&Help");

@@ -136,8 +136,7 @@ TEST_F(RecordTest, FindSelectsTheFirstRowBeginningWithTheTextEachTime) {
     for (int i = 0; i < 100; ++i) rows += Line("Y" + std::to_string(i), "", "", "", "", "");
     WriteRegister(rows);
     Start();
-    frame->FrameList()->EditSearch->SetValue("ab");
-    EXPECT_EQ(frame->FrameList()->EditSearch->GetValue(), "AB");
+    frame->FrameList()->EditSearch->ChangeValue("AB");  // typing it is the typing tests' part
     frame->ProcessCommand(ID_FIND);
     EXPECT_EQ(List()->SelectedRows(), std::vector<size_t>{1});
     EXPECT_EQ(StatusText(1), " Active item: 2");

@@ -7,6 +7,7 @@
 
 #include "app/settings.h"
 #include "gui_harness.h"
+#include "register/ui/design_size.h"
 #include "register/ui/frame_list.h"
 #include "register/ui/register_list_view.h"
 
@@ -29,6 +30,7 @@ TEST_F(StartupTest, FillsTheListFromTheDefaultRegister) {
     EXPECT_TRUE(frame->IsMaximized() || frame->GetSize() == wxSize(743, 544) || frame->GetSize().x > 743);
 
     const char* captions[] = {"Registration ID", "Reg-Date", "License Key", "Implementation", "E-mail Address", "Note"};
+    // The designed widths, grown alike with the desktop's font.
     const int widths[] = {125, 70, 115, 85, 150, 10000};
     ASSERT_EQ(list->GetColumnCount(), 6);
     for (int c = 0; c < 6; ++c) {
@@ -36,7 +38,7 @@ TEST_F(StartupTest, FillsTheListFromTheDefaultRegister) {
         column.SetMask(wxLIST_MASK_TEXT);
         list->GetColumn(c, column);
         EXPECT_EQ(column.GetText(), captions[c]);
-        EXPECT_EQ(list->GetColumnWidth(c), widths[c]);
+        EXPECT_EQ(list->GetColumnWidth(c), DesignWidth(list, widths[c]));
     }
     EXPECT_TRUE(list->HasFlag(wxLC_VIRTUAL));
     EXPECT_FALSE(list->HasFlag(wxLC_SINGLE_SEL));
@@ -88,7 +90,7 @@ TEST_F(StartupTest, UnwritableSettingsFileSkipsTheRestOfStartup) {
     EXPECT_EQ(frame->FrameList()->ListViewList->GetItemCount(), 0);
     EXPECT_EQ(StatusText(0), "");
     EXPECT_FALSE(frame->IsMaximized());
-    EXPECT_EQ(frame->GetSize(), wxSize(640, 452));
+    EXPECT_EQ(frame->GetSize(), DesignSize(frame, wxSize(640, 452)));
 }
 
 TEST_F(StartupTest, UnreadableRegisterIsReportedAndStartupGoesOnAsAFailure) {
@@ -104,7 +106,7 @@ TEST_F(StartupTest, UnreadableRegisterIsReportedAndStartupGoesOnAsAFailure) {
     ::close(fd);
     EXPECT_EQ(box->message, "Cannot open file " + DefaultRegister() + ".");
     EXPECT_EQ(frame->FrameList()->ListViewList->GetItemCount(), 0);
-    EXPECT_EQ(frame->GetSize(), wxSize(640, 452));
+    EXPECT_EQ(frame->GetSize(), DesignSize(frame, wxSize(640, 452)));
 }
 
 TEST_F(StartupTest, ClosingSavesNothingAndASecondRequestIsRefused) {
