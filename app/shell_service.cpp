@@ -10,9 +10,11 @@ class SystemShell : public ShellService {
 public:
     void Open(const std::string& target) override { OpenWithDesktop(target); }
 
+    // A program runs (a bare name is found on PATH, as a shell would); anything
+    // else opens with the desktop's default application.
     void Run(const std::string& path) override {
-        if (IsExecutableFile(path))
-            StartProgram(path, {});
+        if (const auto program = FindProgram(path))
+            StartProgram(*program, {});
         else
             OpenWithDesktop(path);
     }

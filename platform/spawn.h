@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,5 +34,10 @@ void OpenWithDesktop(const std::string& target);
 
 // True when path names a regular file this user may execute.
 bool IsExecutableFile(const std::string& path);
+
+// The program a name stands for, found as a shell finds it: a name with a "/"
+// is a path; a bare name is looked up in the folders of PATH, in order (an
+// empty entry is the current folder). Nothing when no executable file is found.
+std::optional<std::string> FindProgram(const std::string& name);
 
 }  // namespace corv

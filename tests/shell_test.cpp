@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "app/help_topics.h"
+#include "platform/spawn.h"
 #include "temp_dir.h"
 
 using namespace corv;
@@ -55,6 +56,20 @@ TEST_F(ShellTest, ExecutableIsStartedDirectlyWithNoArguments) {
     Recorder(app);
     shell->Run(app);
     EXPECT_EQ(Arguments(app), "");
+    EXPECT_FALSE(std::filesystem::exists(dir / "xdg-open.args"));
+}
+
+TEST_F(ShellTest, ABareProgramNameIsFoundOnPathAsAShellFindsIt) {
+    std::filesystem::create_directories(dir / "first");
+    std::filesystem::create_directories(dir / "second");
+    WriteBytes(dir / "first/regtool", "not executable");  // skipped, as a shell skips it
+    Recorder(dir / "second/regtool");
+    ::setenv("PATH", (dir / "first" + ":" + dir / "second" + ":" + dir.Path() + ":" + oldPath).c_str(), 1);
+    EXPECT_EQ(FindProgram("regtool"), dir / "second/regtool");
+    EXPECT_EQ(FindProgram("no-such-tool-here"), std::nullopt);
+    EXPECT_EQ(FindProgram("first/regtool"), std::nullopt);  // a path is not looked up
+    shell->Run("regtool");
+    EXPECT_EQ(Arguments(dir / "second/regtool"), "");
     EXPECT_FALSE(std::filesystem::exists(dir / "xdg-open.args"));
 }
 

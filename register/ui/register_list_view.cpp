@@ -126,6 +126,10 @@ void RegisterListView::ScrollRowToTop(long row) {
     wxRect rect;
     if (!GetItemRect(row, rect)) return;
     ScrollList(-GetScrollRange(wxHORIZONTAL) - 10000, (row - GetTopItem()) * rect.height);
+    // The generic list scrolls only up and down by ScrollList; it scrolls as a
+    // scrolled window does, so the left edge is reached that way.
+    if (auto* scrolled = dynamic_cast<wxScrollHelper*>(static_cast<wxListCtrl*>(this)))
+        scrolled->Scroll(0, scrolled->GetViewStart().y);
 }
 
 wxString RegisterListView::OnGetItemText(long item, long column) const {

@@ -136,7 +136,7 @@ TEST_F(RecordTest, FindSelectsTheFirstRowBeginningWithTheTextEachTime) {
     for (int i = 0; i < 100; ++i) rows += Line("Y" + std::to_string(i), "", "", "", "", "");
     WriteRegister(rows);
     Start();
-    frame->FrameList()->EditSearch->ChangeValue("AB");  // typing it is the typing tests' part
+    frame->FrameList()->EditSearch->SetValue("AB");  // typing it is the typing tests' part
     frame->ProcessCommand(ID_FIND);
     EXPECT_EQ(List()->SelectedRows(), std::vector<size_t>{1});
     EXPECT_EQ(StatusText(1), " Active item: 2");
@@ -195,6 +195,27 @@ TEST_F(RecordTest, EnabledStateFollowsTheTexts) {
     EXPECT_FALSE(Enabled(ID_SEND));
     EXPECT_FALSE(View()->ButtonSend->IsEnabled());
     EXPECT_EQ(List()->GetItemCount(), 1);
+}
+
+TEST_F(RecordTest, FindScrollsTheFoundRowToTheTopAndTheListToItsLeftEdge) {
+    WriteRegister(SampleRegister(200));
+    Start();
+    auto* scrolled = dynamic_cast<wxScrollHelper*>(static_cast<wxListCtrl*>(List()));
+    ASSERT_NE(scrolled, nullptr);
+    // The operator scrolled far to the right, into the wide Note column.
+    wxUIActionSimulator sim;
+    sim.MouseMove(List()->ClientToScreen(wxPoint(200, 100)));
+    Pump(30);
+    for (int i = 0; i < 40; ++i) sim.Char(WXK_RIGHT);
+    scrolled->Scroll(300, 0);
+    Pump(100);
+    ASSERT_GT(scrolled->GetViewStart().x, 0);
+    frame->FrameList()->EditSearch->SetValue("ID150");
+    frame->ProcessCommand(ID_FIND);
+    Pump(100);
+    EXPECT_EQ(List()->SelectedRows(), std::vector<size_t>{149});
+    EXPECT_EQ(List()->GetTopItem(), 149);
+    EXPECT_EQ(scrolled->GetViewStart().x, 0);
 }
 
 TEST_F(RecordTest, EnterInTheSearchBoxRunsFindAndFindItemMovesTheFocus) {
