@@ -4,6 +4,7 @@
 #include "main_window.h"
 #include "message_boxes.h"
 #include "platform/process.h"
+#include "program_paths.h"
 #include "shell_service.h"
 
 namespace corv {
@@ -15,8 +16,9 @@ bool CorvApp::OnInit() {
     SetAppName("corvman");
     SetAppDisplayName(kAppTitle);
     m_dialogs = MakeSystemDialogs();
-    m_shell = MakeSystemShell();
-    StartupContext context{ExecutablePath(), m_secondInstance, m_dialogs.get(), m_shell.get(), m_hints};
+    const std::string executable = ExecutablePath();
+    m_shell = MakeSystemShell(ProgramPaths::FromExecutable(executable).ExeDir + "/corvhelp");
+    StartupContext context{executable, m_secondInstance, m_dialogs.get(), m_shell.get(), m_hints};
     auto* main = new TFormMain(context);
     SetTopWindow(main);
     if (m_secondInstance) return true;  // it hands over and ends without a window

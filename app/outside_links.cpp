@@ -21,10 +21,11 @@ void TFormMain::BindOutsideCommands() {
 }
 
 void TFormMain::OpenHelpTopic(const std::string& topic) {
-    m_context.shell->ShowHelpPage(m_paths.HelpFile, HelpPage(topic));
+    m_context.shell->ShowHelp(HelpParameter(m_paths.HelpFile, topic));
 }
 
-void TFormMain::ShowHelpContents() { m_context.shell->Open(m_paths.HelpFile); }
+// The help file on its start page, in the same viewer.
+void TFormMain::ShowHelpContents() { m_context.shell->ShowHelp(m_paths.HelpFile); }
 
 std::string TFormMain::ActivePaneHint() const {
     return TFrameView::PaneHint(m_frameView->PageControlView->GetSelection());

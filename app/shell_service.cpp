@@ -1,6 +1,5 @@
 #include "shell_service.h"
 
-#include "help_topics.h"
 #include "platform/spawn.h"
 
 namespace corv {
@@ -8,6 +7,8 @@ namespace {
 
 class SystemShell : public ShellService {
 public:
+    explicit SystemShell(std::string helpViewer) : m_helpViewer(std::move(helpViewer)) {}
+
     void Open(const std::string& target) override { OpenWithDesktop(target); }
 
     // A program runs (a bare name is found on PATH, as a shell would); anything
@@ -19,17 +20,17 @@ public:
             OpenWithDesktop(path);
     }
 
-    void ShowHelpPage(const std::string& helpFile, const std::string& page) override {
-        // The viewer opens a page by the context id the help file maps it to.
-        if (const auto id = HelpContextId(page))
-            StartProgram("xchm", {"-c", std::to_string(*id), helpFile});
-        else
-            StartProgram("xchm", {helpFile});
-    }
+    // The viewer shows the page in the window it already has, or opens one.
+    void ShowHelp(const std::string& parameter) override { StartProgram(m_helpViewer, {parameter}); }
+
+private:
+    std::string m_helpViewer;
 };
 
 }  // namespace
 
-std::unique_ptr<ShellService> MakeSystemShell() { return std::make_unique<SystemShell>(); }
+std::unique_ptr<ShellService> MakeSystemShell(std::string helpViewer) {
+    return std::make_unique<SystemShell>(std::move(helpViewer));
+}
 
 }  // namespace corv

@@ -18,10 +18,13 @@ public:
     // Starts a program with no arguments: an executable directly, anything
     // else through the desktop.
     virtual void Run(const std::string& path) = 0;
-    // Shows one page of the help file in the help viewer.
-    virtual void ShowHelpPage(const std::string& helpFile, const std::string& page) = 0;
+    // Hands the help viewer what the Windows help viewer is given:
+    // "mk:@MSITStore:<help file>::/<page>", or the help file's path alone for
+    // its start page.
+    virtual void ShowHelp(const std::string& parameter) = 0;
 };
 
-std::unique_ptr<ShellService> MakeSystemShell();
+// helpViewer: the viewer program, installed beside the executable.
+std::unique_ptr<ShellService> MakeSystemShell(std::string helpViewer);
 
 }  // namespace corv

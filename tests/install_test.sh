@@ -8,10 +8,10 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 prefix="$work/Corv Apps"
 cmake --install "$build" --prefix "$prefix" >/dev/null
-for f in bin/corvman bin/corvmsg Help/Orrin.chm share/corvman.svg desktop-integration.sh; do
+for f in bin/corvman bin/corvmsg bin/corvhelp Help/Orrin.chm share/corvman.svg desktop-integration.sh; do
   [ -e "$prefix/$f" ] || { echo "missing $f"; exit 1; }
 done
-[ -x "$prefix/bin/corvman" ] && [ -x "$prefix/bin/corvmsg" ]
+[ -x "$prefix/bin/corvman" ] && [ -x "$prefix/bin/corvmsg" ] && [ -x "$prefix/bin/corvhelp" ]
 
 export XDG_DATA_HOME="$work/data"
 "$prefix/desktop-integration.sh" install

@@ -1,5 +1,5 @@
 // The desktop shell as the program uses it: programs started by argument
-// vector, links and help pages handed to stand-ins for xdg-open and xchm.
+// vector, links and help requests handed to stand-ins for xdg-open and the viewer.
 #include "app/shell_service.h"
 
 #include <gtest/gtest.h>
@@ -25,10 +25,10 @@ class ShellTest : public ::testing::Test {
 protected:
     TempDir dir;
     std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
-    std::unique_ptr<ShellService> shell = MakeSystemShell();
+    std::unique_ptr<ShellService> shell = MakeSystemShell(dir / "corvhelp");
 
     void SetUp() override {
-        for (const char* name : {"xdg-open", "xchm"}) Recorder(dir / name);
+        for (const char* name : {"xdg-open", "corvhelp"}) Recorder(dir / name);
         ::setenv("PATH", (dir.Path() + ":" + oldPath).c_str(), 1);
     }
     void TearDown() override { ::setenv("PATH", oldPath.c_str(), 1); }
@@ -80,11 +80,10 @@ TEST_F(ShellTest, DocumentThatIsNoProgramOpensThroughTheDesktop) {
     EXPECT_EQ(Arguments(dir / "xdg-open"), document + "\n");
 }
 
-TEST_F(ShellTest, HelpPageOpensInTheViewerByItsContextId) {
-    const std::string page = HelpPage("Corvane Manager - E-mail");
-    shell->ShowHelpPage("/opt/my tools/Help/Orrin.chm", page);
-    EXPECT_EQ(Arguments(dir / "xchm"),
-              "-c\n" + std::to_string(*HelpContextId(page)) + "\n/opt/my tools/Help/Orrin.chm\n");
+TEST_F(ShellTest, TheHelpViewerIsGivenTheParameterAsOneArgument) {
+    const std::string parameter = HelpParameter("/opt/my tools/Help/Orrin.chm", "Corvane Manager - E-mail|");
+    shell->ShowHelp(parameter);
+    EXPECT_EQ(Arguments(dir / "corvhelp"), "mk:@MSITStore:/opt/my tools/Help/Orrin.chm::/Corvane Manager - E-mail.htm\n");
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 # usage: tools/install-deps.sh run|test
 set -euo pipefail
 
-run_packages=(build-essential cmake pkg-config libwxgtk3.2-dev libgtk-3-dev xdg-utils fp-utils-3.2.2 xchm)
+run_packages=(build-essential cmake pkg-config libwxgtk3.2-dev libgtk-3-dev libchm-dev xdg-utils fp-utils-3.2.2)
 test_packages=(libgtest-dev xvfb xauth xfonts-base ghostscript poppler-utils openbox xdotool x11-utils x11-xserver-utils util-linux desktop-file-utils)
 
 wanted=("${run_packages[@]}")

@@ -99,8 +99,14 @@ public:
 
     void Open(const std::string& target) override { opened.push_back(target); }
     void Run(const std::string& path) override { runs.push_back(path); }
-    void ShowHelpPage(const std::string& helpFile, const std::string& page) override {
-        helpPages.emplace_back(helpFile, page);
+    std::vector<std::string> helpParameters;                      // ShowHelp, as given
+    // Each parameter read back as its help file and page.
+    void ShowHelp(const std::string& parameter) override {
+        helpParameters.push_back(parameter);
+        static const std::string prefix = "mk:@MSITStore:";
+        const size_t split = parameter.rfind("::/");
+        if (parameter.rfind(prefix, 0) == 0 && split != std::string::npos)
+            helpPages.emplace_back(parameter.substr(prefix.size(), split - prefix.size()), parameter.substr(split + 3));
     }
 };
 

@@ -61,12 +61,14 @@ TEST_F(HelpTest, F1OpensTheTopicOfTheFocusedControl) {
     // A control without a number, outside the panes, opens nothing.
     EXPECT_EQ(F1On(view->EditRegID), "");
     EXPECT_TRUE(shell.opened.empty());
+    // The viewer is given the parameter itself, joined as plain text.
+    EXPECT_EQ(shell.helpParameters.back(), "mk:@MSITStore:" + frame->Paths().HelpFile + "::/Corvane Manager - E-mail.htm");
 }
 
 TEST_F(HelpTest, ContentsOpensTheHelpFileItself) {
     Start();
     frame->ProcessCommand(wxID_HELP_CONTENTS);
-    EXPECT_EQ(shell.opened, std::vector<std::string>{frame->Paths().HelpFile});
+    EXPECT_EQ(shell.helpParameters, std::vector<std::string>{frame->Paths().HelpFile});
     EXPECT_EQ(frame->Paths().HelpFile, Bin("../Help/Orrin.chm"));
 }
 

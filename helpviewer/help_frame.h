@@ -1,0 +1,62 @@
+#pragma once
+
+#include <wx/frame.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "chm_file.h"
+
+class wxHtmlWindow;
+class wxListBox;
+class wxNotebook;
+class wxTextCtrl;
+class wxHtmlLinkEvent;
+
+namespace corv {
+
+// The help window: the help file's contents and a text search on the left,
+// the page on the right, Back and Forward above. One window serves every
+// request; a new request shows its page in it.
+class HelpFrame : public wxFrame {
+public:
+    HelpFrame();
+
+    // Opens "mk:@MSITStore:<file>::/<page>" or a help file's path (its start
+    // page). A file or page that cannot be opened is said so in the window.
+    void Open(const std::string& parameter);
+
+    wxHtmlWindow* Page() const { return m_page; }
+    wxListBox* ContentsList() const { return m_contents; }
+    wxTextCtrl* SearchBox() const { return m_search; }
+    wxListBox* SearchResults() const { return m_results; }
+    const std::string& CurrentPage() const { return m_current; }
+    bool CanGoBack() const { return m_at > 0; }
+    bool CanGoForward() const { return m_at + 1 < m_history.size(); }
+    void GoBack();
+    void GoForward();
+    void Search(const wxString& text);
+
+private:
+    bool OpenFile(const std::string& path);
+    void ShowPage(const std::string& page, const std::string& anchor = {}, bool remember = true);
+    void ShowProblem(const wxString& heading, const wxString& detail);
+    void OnLink(wxHtmlLinkEvent& event);
+    void UpdateTools();
+
+    std::unique_ptr<ChmFile> m_file;
+    std::string m_path;
+    std::string m_current;
+    std::vector<std::string> m_history;  // pages shown, for Back and Forward
+    size_t m_at = 0;
+    std::vector<std::string> m_resultPages;
+
+    wxHtmlWindow* m_page = nullptr;
+    wxNotebook* m_side = nullptr;
+    wxListBox* m_contents = nullptr;
+    wxTextCtrl* m_search = nullptr;
+    wxListBox* m_results = nullptr;
+};
+
+}  // namespace corv
