@@ -105,7 +105,10 @@ void IniFile::WriteString(const std::string& section, const std::string& key, co
     if (failed) throw SettingsError("Unable to write to " + m_path);
 
     std::vector<std::string> lines = text ? SplitKeepingEnds(*text) : std::vector<std::string>{};
-    const std::string eol = (text && text->find("\r\n") != std::string::npos) ? "\r\n" : "\n";
+    // The file's own line end, from its first line: a lone CR elsewhere (or one
+    // we completed before) must not change it, so identical writes stay identical.
+    const size_t firstEnd = text ? text->find('\n') : std::string::npos;
+    const std::string eol = (firstEnd != std::string::npos && firstEnd > 0 && (*text)[firstEnd - 1] == '\r') ? "\r\n" : "\n";
     const std::string keyLine = key + "=" + value + eol;
 
     std::optional<size_t> sectionLine, lastInSection;
@@ -119,7 +122,8 @@ void IniFile::WriteString(const std::string& section, const std::string& key, co
         }
         if (!sectionLine) continue;
         if (IsKeyLine(line, key, nullptr)) {
-            lines[i] = keyLine;
+            // The line keeps its own end, whatever it was.
+            lines[i] = key + "=" + value + lines[i].substr(line.size());
             replaced = true;
         } else if (!Trim(line).empty()) {
             lastInSection = i;

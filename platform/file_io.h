@@ -21,6 +21,7 @@ public:
     InputFile& operator=(const InputFile&) = delete;
     ~InputFile();
 
+    // False for anything but a regular file, which is opened without blocking.
     bool Open(const std::string& path);
     uint64_t Size() const;
     // Reads exactly size bytes from the start; false on a short read or error.

@@ -57,6 +57,29 @@ TEST(IniWrite, ReplacesOnlyTheKeyLineAndKeepsEveryOtherLine) {
     }
 }
 
+// The second of two identical writes changes no byte, whatever the file's line ends.
+TEST(IniWrite, AnIdenticalWriteChangesNothing) {
+    const std::vector<std::string> files = {
+        "[Other]\nX=1\r",                     // ends in a lone CR
+        "[Other]\r\nX=1\r\n",                 // CR LF
+        "[Other]\nX=1",                        // no final line end
+        "[RegistrationFile]\nFileName=old\r",  // the key itself on the lone-CR line
+        "",
+    };
+    for (const std::string& original : files) {
+        TempDir dir;
+        WriteBytes(dir / "s.ini", original);
+        IniFile ini(dir / "s.ini");
+        ini.WriteString("RegistrationFile", "FileName", "/new/r.csv");
+        ini.WriteString("RegistrationApp", "FileName", "");
+        const std::string once = ReadBytes(dir / "s.ini");
+        ini.WriteString("RegistrationFile", "FileName", "/new/r.csv");
+        ini.WriteString("RegistrationApp", "FileName", "");
+        EXPECT_EQ(ReadBytes(dir / "s.ini"), once) << original;
+        EXPECT_EQ(ini.ReadString("RegistrationFile", "FileName", "d"), "/new/r.csv") << original;
+    }
+}
+
 TEST(IniWrite, FailureNamesTheFile) {
     TempDir dir;
     const std::string path = dir / "missing-folder/CORVMAN.INI";

@@ -55,11 +55,16 @@ TEST(RegisterText, MissingFileIsEmptyAndUnreadableFileThrows) {
     addr.sun_family = AF_UNIX;
     std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", socketPath.c_str());
     ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    try {
-        RegisterText::Load(socketPath);
-        ADD_FAILURE() << "no error";
-    } catch (const corv::RegisterError& e) {
-        EXPECT_EQ(std::string(e.what()), "Cannot open file " + socketPath);
+    // A FIFO would block a reader for ever; a folder holds no lines.
+    const std::string fifo = dir / "fifo.csv";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {socketPath, fifo}) {
+        try {
+            RegisterText::Load(path);
+            ADD_FAILURE() << "no error for " << path;
+        } catch (const corv::RegisterError& e) {
+            EXPECT_EQ(std::string(e.what()), "Cannot open file " + path);
+        }
     }
     ::close(fd);
 }
