@@ -49,11 +49,12 @@ HelpFrame::HelpFrame()
     // Children made at their final sizes: GTK warns about any it lays out smaller than it can draw.
     auto* splitter = new wxSplitterWindow(this, wxID_ANY, wxDefaultPosition, GetClientSize(), wxSP_LIVE_UPDATE);
     m_side = new wxNotebook(splitter, wxID_ANY, wxDefaultPosition, FromDIP(wxSize(220, 400)));
-    m_contents = new wxListBox(m_side, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, nullptr, wxLB_SINGLE,
+    const wxSize paneSize = FromDIP(wxSize(200, 360));
+    m_contents = new wxListBox(m_side, wxID_ANY, wxDefaultPosition, paneSize, 0, nullptr, wxLB_SINGLE,
                                wxDefaultValidator, "Contents");
     m_side->AddPage(m_contents, "&Contents");
 
-    auto* searchPage = new wxPanel(m_side);
+    auto* searchPage = new wxPanel(m_side, wxID_ANY, wxDefaultPosition, paneSize);
     m_search = new wxTextCtrl(searchPage, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxTE_PROCESS_ENTER,
                               wxDefaultValidator, "SearchText");
     auto* find = new wxButton(searchPage, wxID_FIND, "&Search");
@@ -68,7 +69,7 @@ HelpFrame::HelpFrame()
     searchPage->SetSizer(column);
     m_side->AddPage(searchPage, "S&earch");
 
-    m_page = new PageWindow(splitter, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxHW_SCROLLBAR_AUTO, "HelpPage");
+    m_page = new PageWindow(splitter, wxID_ANY, wxDefaultPosition, FromDIP(wxSize(600, 400)), wxHW_SCROLLBAR_AUTO, "HelpPage");
     splitter->SplitVertically(m_side, m_page, FromDIP(220));
     splitter->SetMinimumPaneSize(FromDIP(80));
 
