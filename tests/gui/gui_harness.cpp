@@ -87,6 +87,26 @@ void MainWindowTest::ClickRow(long row, int modifiers) {
     Pump(100);
 }
 
+void MainWindowTest::TypeInto(wxTextCtrl* field, const std::string& text) {
+    wxUIActionSimulator sim;
+    // ClientToScreen asks the toolkit: positions inside a static box are relative to its parent.
+    sim.MouseMove(field->ClientToScreen(wxPoint(8, field->GetClientSize().y / 2)));
+    Pump(30);
+    sim.MouseClick();
+    Pump(60);
+    // Without a window manager the click alone does not always move the focus.
+    field->SetFocus();
+    Pump(30);
+    field->SelectAll();
+    sim.Char(WXK_DELETE);
+    Pump(30);
+    for (char c : text) {
+        sim.Char(c);
+        Pump(15);
+    }
+    Pump(80);
+}
+
 wxString MainWindowTest::StatusText(int panel) const { return frame->GetStatusBar()->GetStatusText(panel); }
 
 std::string SampleRegister(int rows) {

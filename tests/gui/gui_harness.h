@@ -131,6 +131,8 @@ protected:
     // The screen position of a row's middle.
     wxPoint RowPoint(long row) const;
     void ClickRow(long row, int modifiers = wxMOD_NONE);
+    // Clicks into a text field, empties it and types text key by key, as the operator does.
+    void TypeInto(wxTextCtrl* field, const std::string& text);
     wxString StatusText(int panel) const;
 };
 

@@ -107,13 +107,7 @@ TEST(HelpViewerProcess, F1OnTheListReachesTheViewerAtItsPage) {
     Pump(400);
     const pid_t program = Spawn({dir / "bin/corvman"});
     const auto window = [](const std::string& name) {
-        std::string out;
-        if (FILE* pipe = ::popen(("xdotool search --onlyvisible --name '" + name + "' 2>/dev/null").c_str(), "r")) {
-            char buffer[256];
-            while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-            ::pclose(pipe);
-        }
-        return out;
+        return CommandOutput("xdotool search --onlyvisible --name '" + name + "' 2>/dev/null");
     };
     ASSERT_TRUE(WaitUntil([&] { return !window("^Corvane Manager$").empty(); }, 8000));
     Pump(500);

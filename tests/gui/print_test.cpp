@@ -8,21 +8,12 @@
 
 #include "app/commands.h"
 #include "gui_harness.h"
+#include "process_harness.h"
 #include "register/register_text.h"
 #include "register/ui/register_printout.h"
 
 namespace corv::test {
 namespace {
-
-std::string RunText(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[4096];
-        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-        ::pclose(pipe);
-    }
-    return out;
-}
 
 std::string WithoutBlanks(std::string text) {
     std::erase_if(text, [](unsigned char c) { return c <= ' '; });
@@ -36,7 +27,7 @@ protected:
     // The printout as text, one printed line a line, pages parted by form feeds.
     std::string PrintedText(int* pages = nullptr) {
         EXPECT_TRUE(std::filesystem::exists(dialogs.printFile)) << "no PDF was written";
-        std::string text = RunText("pdftotext -raw '" + dialogs.printFile + "' -");
+        std::string text = CommandOutput("pdftotext -raw '" + dialogs.printFile + "' -");
         if (pages) *pages = static_cast<int>(std::count(text.begin(), text.end(), '\f'));
         return text;
     }
@@ -71,7 +62,7 @@ TEST_F(PrintTest, EveryLineAsInTheFileInOrderAsLettersIn8PointText) {
     EXPECT_NE(text.find("caf\xC3\xA9 cr\xC3\xA8me \xC3\xBC"), std::string::npos) << text;
 
     // 8-point text: a printed line is about 8 points high, lines about 9 to 10 apart.
-    const std::string boxes = RunText("pdftotext -bbox '" + dialogs.printFile + "' -");
+    const std::string boxes = CommandOutput("pdftotext -bbox '" + dialogs.printFile + "' -");
     const size_t word = boxes.find(">&quot;ID1&quot;,");
     ASSERT_NE(word, std::string::npos) << boxes.substr(0, 2000);
     const size_t tag = boxes.rfind("<word", word);

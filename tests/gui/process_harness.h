@@ -40,6 +40,9 @@ void CopyProgram(const std::string& from, const std::string& to);
 pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv = {});
 // The exit status of a child, or nothing if it still runs after ms.
 std::optional<int> WaitExit(pid_t child, int ms);
+// What a shell command prints on its standard output, whole.
+std::string CommandOutput(const std::string& command);
+
 // Polls a condition (pumping the test's own events) until it holds or ms pass.
 bool WaitUntil(const std::function<bool()>& condition, int ms);
 

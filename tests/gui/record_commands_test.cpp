@@ -36,7 +36,8 @@ TEST_F(RecordTest, SavingAnIdThatAnotherMerelyBeginsWithAppendsWithoutAQuestion)
     WriteRegister(Line("ABC12", "01/01/2020", "KEY", "Standard", "a@x", "n"));
     Start();
     ClickRow(0);
-    View()->EditRegID->ChangeValue("ABC1");
+    TypeInto(View()->EditRegID, "abc1");  // typed letters become capitals
+    EXPECT_EQ(View()->EditRegID->GetValue(), "ABC1");
     frame->ProcessCommand(ID_SAVE);  // a question here would fail the test
     ASSERT_EQ(List()->GetItemCount(), 2);
     EXPECT_EQ(ReadBytes(DefaultRegister()), Line("ABC12", "01/01/2020", "KEY", "Standard", "a@x", "n") +
@@ -136,7 +137,8 @@ TEST_F(RecordTest, FindSelectsTheFirstRowBeginningWithTheTextEachTime) {
     for (int i = 0; i < 100; ++i) rows += Line("Y" + std::to_string(i), "", "", "", "", "");
     WriteRegister(rows);
     Start();
-    frame->FrameList()->EditSearch->SetValue("AB");  // typing it is the typing tests' part
+    TypeInto(frame->FrameList()->EditSearch, "ab");
+    EXPECT_EQ(frame->FrameList()->EditSearch->GetValue(), "AB");
     frame->ProcessCommand(ID_FIND);
     EXPECT_EQ(List()->SelectedRows(), std::vector<size_t>{1});
     EXPECT_EQ(StatusText(1), " Active item: 2");
@@ -210,7 +212,7 @@ TEST_F(RecordTest, FindScrollsTheFoundRowToTheTopAndTheListToItsLeftEdge) {
     scrolled->Scroll(300, 0);
     Pump(100);
     ASSERT_GT(scrolled->GetViewStart().x, 0);
-    frame->FrameList()->EditSearch->SetValue("ID150");
+    TypeInto(frame->FrameList()->EditSearch, "id150");
     frame->ProcessCommand(ID_FIND);
     Pump(100);
     EXPECT_EQ(List()->SelectedRows(), std::vector<size_t>{149});

@@ -20,20 +20,7 @@ protected:
     std::string Today() const { return FormatRegDate(std::time(nullptr), '/'); }
 
     // Clicks into the field (the pointer stays there, so keys reach it) and empties it.
-    void Enter(wxTextCtrl* field) {
-        wxUIActionSimulator sim;
-        // ClientToScreen asks the toolkit: positions inside a static box are relative to its parent.
-        sim.MouseMove(field->ClientToScreen(wxPoint(8, field->GetClientSize().y / 2)));
-        Pump(30);
-        sim.MouseClick();
-        Pump(60);
-        // Without a window manager the click alone does not always move the focus.
-        field->SetFocus();
-        Pump(30);
-        field->SelectAll();
-        sim.Char(WXK_DELETE);
-        Pump(40);
-    }
+    void Enter(wxTextCtrl* field) { TypeInto(field, ""); }
     // One step of typing: text, or a key with modifiers.
     struct Step {
         std::string text;
