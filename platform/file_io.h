@@ -33,8 +33,10 @@ private:
 
 // Replaces a file so that a crash at any instant leaves the old file or the new
 // one whole: the bytes go to a temporary file in the same folder, which is
-// flushed to disk and renamed over the target, keeping the target's mode.
-// Destroying a writer that was not committed removes the temporary file.
+// flushed to disk and renamed over the target, keeping the target's mode. The
+// temporary file has no name until the commit links it for the rename, so a
+// crash while it is written leaves no file behind. Destroying a writer that
+// was not committed removes the temporary file.
 class AtomicFileWriter {
 public:
     explicit AtomicFileWriter(std::string path);
@@ -48,10 +50,12 @@ public:
 
 private:
     bool Flush();
+    bool LinkTemporary();
     void Abort();
 
     std::string m_path;
-    std::string m_tempPath;
+    std::string m_tempPattern;  // ".<name>.XXXXXX" beside the target
+    std::string m_tempPath;     // empty while the file being written has no name
     int m_fd = -1;
     bool m_failed = false;
     std::vector<char> m_buffer;

@@ -86,10 +86,16 @@ bool AtomicFileWriter::Open() {
     const auto slash = m_path.find_last_of('/');
     const std::string name = slash == std::string::npos ? m_path : m_path.substr(slash + 1);
     const std::string folder = slash == std::string::npos ? std::string() : m_path.substr(0, slash + 1);
-    std::string pattern = folder + "." + name + ".XXXXXX";
-    m_fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (m_fd < 0) return false;
-    m_tempPath = pattern;
+    m_tempPattern = folder + "." + name + ".XXXXXX";
+    // A file without a name while it is written: a crash before the commit
+    // leaves nothing behind. Where the filesystem cannot, a named temporary.
+    m_fd = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (m_fd < 0) {
+        std::string pattern = m_tempPattern;
+        m_fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+        if (m_fd < 0) return false;
+        m_tempPath = pattern;
+    }
 
     // Keep the mode of the file we replace; a new file gets the usual 0666 less umask.
     struct stat st {};
@@ -141,6 +147,11 @@ bool AtomicFileWriter::Commit() {
         Abort();
         return false;
     }
+    // The nameless file gets a name only now, for the instant before the rename.
+    if (m_tempPath.empty() && !LinkTemporary()) {
+        Abort();
+        return false;
+    }
     const int fd = m_fd;
     m_fd = -1;
     if (::close(fd) != 0 || ::rename(m_tempPath.c_str(), m_path.c_str()) != 0) {
@@ -151,6 +162,23 @@ bool AtomicFileWriter::Commit() {
     m_tempPath.clear();
     SyncFolder(FolderOf(m_path));
     return true;
+}
+
+bool AtomicFileWriter::LinkTemporary() {
+    const std::string self = "/proc/self/fd/" + std::to_string(m_fd);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = m_tempPattern;
+        // Six letters as mkstemp would choose them; the link fails on a name in use.
+        static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+        for (size_t i = name.size() - 6; i < name.size(); ++i)
+            name[i] = kLetters[static_cast<size_t>(std::rand()) % (sizeof kLetters - 1)];
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            m_tempPath = name;
+            return true;
+        }
+        if (errno != EEXIST) return false;
+    }
+    return false;
 }
 
 void AtomicFileWriter::Abort() {

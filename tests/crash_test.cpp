@@ -1,0 +1,59 @@
+// A save killed at any moment leaves the old register or the new one, whole,
+// and no temporary file beside it.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <random>
+#include <thread>
+
+#include "register/register_model.h"
+#include "temp_dir.h"
+
+namespace corv {
+namespace {
+
+std::string Register(int records, const std::string& note) {
+    std::string text;
+    for (int i = 0; i < records; ++i)
+        text += "\"ID" + std::to_string(i) + "\",\"01/01/2026\",\"KEY-" + std::to_string(i) +
+                "-ABCDEFGHIJ\",\"Professional\",\"user" + std::to_string(i) + "@example.com\",\"" + note + "\"\r\n";
+    return text;
+}
+
+TEST(CrashDuringSave, LeavesTheOldOrTheNewRegisterAndNoTemporaryFile) {
+    test::TempDir dir;
+    const std::string path = dir / "REGLIST.CSV";
+    const std::string first = Register(100000, "first version"), second = Register(100000, "second version, longer");
+    test::WriteBytes(path, first);
+    std::mt19937 random(12345);
+    int sawFirst = 0, sawSecond = 0;
+    for (int kill = 0; kill < 30; ++kill) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            RegisterModel a, b;
+            a.Fill(RegisterText::FromBytes(first));
+            b.Fill(RegisterText::FromBytes(second));
+            for (int round = 0;; ++round) (round % 2 ? a : b).Save(path);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20 + random() % 150));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        const std::string now = test::ReadBytes(path);
+        const bool whole = now == first || now == second;
+        ASSERT_TRUE(whole) << "after kill " << kill << ": " << now.size() << " bytes";
+        (now == first ? sawFirst : sawSecond)++;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+            EXPECT_EQ(entry.path().filename(), "REGLIST.CSV") << "left behind after kill " << kill;
+    }
+    // The kills fell on both sides of the renames.
+    EXPECT_GT(sawFirst, 0);
+    EXPECT_GT(sawSecond, 0);
+}
+
+}  // namespace
+}  // namespace corv
