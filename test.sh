@@ -16,4 +16,6 @@ cmake --build build-asan -j"$(nproc)" --target test_registration_item test_text_
 (cd build-asan && ctest --output-on-failure -E '^Install')
 
 cd build
-xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure
+# -noreset: the display keeps its state between test programs instead of starting afresh
+# (a program connecting during such a restart cannot start).
+xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --output-on-failure

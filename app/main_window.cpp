@@ -98,6 +98,14 @@ void TFormMain::FormCloseQuery(wxCloseEvent& event) {
         event.Veto();
         return;
     }
+    // A change the file does not hold is never dropped without a word.
+    if (m_unwritten && event.CanVeto() &&
+        !AskConfirmation(this, "The Registration List holds changes that could not be written to " +
+                                   wxString::FromUTF8(m_options.RegistrationFile) +
+                                   ".\r\n\r\nDo you want to close without them?")) {
+        event.Veto();
+        return;
+    }
     // FormClose: nothing is saved at close-down.
     m_closing = true;
     Destroy();

@@ -85,6 +85,7 @@ public:
     const OptionStrc& Options() const { return m_options; }
     const RegisterModel& Model() const { return m_model; }
     bool Closing() const { return m_closing; }
+    bool HasUnwrittenChange() const { return m_unwritten; }
     bool InHintState() const;
     TFrameList* FrameList() const { return m_frameList; }
     TFrameView* FrameView() const { return m_frameView; }
@@ -134,6 +135,8 @@ private:
     RegisterText m_text;
     RegisterModel m_model;
     bool m_closing = false;
+    // The list holds a change that the last write could not put into the file.
+    bool m_unwritten = false;
     bool m_hintHandlerInstalled = false;
 
     wxToolBar* m_toolBar = nullptr;

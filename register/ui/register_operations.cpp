@@ -20,6 +20,7 @@ void TFormMain::FillRegistrationList() {
     auto* list = m_frameList->ListViewList;
     list->DeselectAll();
     m_model.Fill(m_text);
+    m_unwritten = false;  // the list is the file's again
     m_text = RegisterText();  // the rows hold the bytes now; the lines are not needed again
     list->ModelChanged();
 }
@@ -34,7 +35,12 @@ void TFormMain::UpdateRegistrationItem(size_t row, const std::string& line) {
     m_frameList->ListViewList->RefreshItem(static_cast<long>(row));
 }
 
-void TFormMain::SaveRegistrationList(const std::string& path) { m_model.Save(path); }
+void TFormMain::SaveRegistrationList(const std::string& path) {
+    // A failed write keeps the change in the list; closing then asks about it.
+    m_unwritten = true;
+    m_model.Save(path);
+    m_unwritten = false;
+}
 
 std::optional<size_t> TFormMain::FindRegistrationItem(const std::string& text, bool whole) const {
     return m_model.Find(text, whole);

@@ -29,8 +29,9 @@ int TextWidth(wxWindow* window, const wxString& text, const wxFont& font) {
 // Every static text and button shows its whole caption.
 void ExpectCaptionsFit(wxWindow* root) {
     for (wxWindow* child : root->GetChildren()) {
-        if (wxDynamicCast(child, wxStaticText) || wxDynamicCast(child, wxButton))
+        if (wxDynamicCast(child, wxStaticText) || wxDynamicCast(child, wxButton)) {
             EXPECT_GE(child->GetSize().x, child->GetBestSize().x) << child->GetLabel() << " in " << root->GetName();
+        }
         ExpectCaptionsFit(child);
     }
 }

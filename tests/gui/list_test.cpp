@@ -183,7 +183,7 @@ TEST_F(ListTest, HotRowFollowsThePointer) {
     sim.MouseMove(RowPoint(1));
     Pump(100);
     EXPECT_EQ(frame->FrameList()->ListViewList->HotRow(), 1);
-    sim.MouseMove(frame->FrameView()->EditNote->GetScreenRect().GetPosition() + wxPoint(5, 5));
+    sim.MouseMove(frame->FrameView()->EditNote->ClientToScreen(wxPoint(5, 5)));
     Pump(100);
     EXPECT_EQ(frame->FrameList()->ListViewList->HotRow(), -1);
 }

@@ -94,6 +94,36 @@ TEST_F(RecordTest, FailedWriteKeepsTheRowAndTheNextGoodWriteHoldsIt) {
                                                  Line("C", Today(), "K", "Standard", "", ""));
 }
 
+// After a write that failed, closing asks before the change is dropped.
+TEST_F(RecordTest, ClosingWithAChangeTheFileDoesNotHoldAsksFirst) {
+    WriteRegister(Line("A", "d", "K", "Standard", "", ""));
+    std::filesystem::create_directories(dir / "gone");
+    WriteBytes(dir / "gone/r.csv", Line("A", "d", "K", "Standard", "", ""));
+    WriteBytes(Bin("CORVMAN.INI"), "[RegistrationFile]\nFileName=" + (dir / "gone/r.csv") + "\n");
+    Start();
+    std::filesystem::remove_all(dir / "gone");
+    ClickRow(0);
+    TypeInto(View()->EditRegID, "b");
+    wxTEST_DIALOG(frame->ProcessCommand(ID_SAVE), ExpectBox(wxID_OK));
+    EXPECT_TRUE(frame->HasUnwrittenChange());
+    auto box = std::make_shared<ShownBox>();
+    wxTEST_DIALOG(frame->Close(), ExpectBox(wxID_NO, box));
+    EXPECT_EQ(box->message, "The Registration List holds changes that could not be written to " + (dir / "gone/r.csv") +
+                                ".\r\n\r\nDo you want to close without them?");
+    EXPECT_FALSE(frame->IsBeingDeleted());
+    EXPECT_FALSE(frame->Closing());
+    // The next good write holds the change, and closing asks nothing again.
+    std::filesystem::create_directories(dir / "gone");
+    TypeInto(View()->EditRegID, "c");
+    frame->ProcessCommand(ID_SAVE);
+    EXPECT_FALSE(frame->HasUnwrittenChange());
+    EXPECT_EQ(ReadBytes(dir / "gone/r.csv"), Line("A", "d", "K", "Standard", "", "") + Line("B", Today(), "K", "Standard", "", "") +
+                                                 Line("C", Today(), "K", "Standard", "", ""));
+    frame->Close();  // a question here would fail the test
+    Pump(50);
+    frame = nullptr;
+}
+
 TEST_F(RecordTest, DeleteAsksOnceRemovesEverySelectedRowAndWritesOnce) {
     WriteRegister(SampleRegister(6));
     Start();
