@@ -28,18 +28,32 @@ TEST(CrashDuringSave, LeavesTheOldOrTheNewRegisterAndNoTemporaryFile) {
     const std::string path = dir / "REGLIST.CSV";
     const std::string first = Register(100000, "first version"), second = Register(100000, "second version, longer");
     test::WriteBytes(path, first);
+    // The kills fall anywhere within about three saves, however fast this build saves.
+    RegisterModel probe;
+    probe.Fill(RegisterText::FromBytes(second));
+    const auto start = std::chrono::steady_clock::now();
+    probe.Save(dir / "probe.csv");
+    const auto saveMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    std::filesystem::remove(dir / "probe.csv");
     std::mt19937 random(12345);
     int sawFirst = 0, sawSecond = 0;
     for (int kill = 0; kill < 30; ++kill) {
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
             RegisterModel a, b;
             a.Fill(RegisterText::FromBytes(first));
             b.Fill(RegisterText::FromBytes(second));
+            if (::write(ready[1], "r", 1) != 1) ::_exit(1);  // saving starts now
             for (int round = 0;; ++round) (round % 2 ? a : b).Save(path);
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20 + random() % 150));
+        ::close(ready[1]);
+        char byte = 0;
+        ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+        ::close(ready[0]);
+        std::this_thread::sleep_for(std::chrono::milliseconds(random() % (3 * saveMs + 10)));
         ::kill(child, SIGKILL);
         int status = 0;
         ::waitpid(child, &status, 0);
