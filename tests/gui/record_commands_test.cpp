@@ -26,6 +26,15 @@ protected:
         return "\"" + id + "\",\"" + date + "\",\"" + key + "\",\"" + impl + "\",\"" + mail + "\",\"" + note + "\"\r\n";
     }
     bool Enabled(int id) const { return frame->GetMenuBar()->IsEnabled(id); }
+    // The register gone/r.csv holds one row "A"; its folder is gone once the window shows it.
+    void StartOnARegisterWhoseFolderVanishes() {
+        WriteRegister(Line("A", "d", "K", "Standard", "", ""));
+        std::filesystem::create_directories(dir / "gone");
+        WriteBytes(dir / "gone/r.csv", Line("A", "d", "K", "Standard", "", ""));
+        WriteBytes(Bin("CORVMAN.INI"), "[RegistrationFile]\nFileName=" + (dir / "gone/r.csv") + "\n");
+        Start();
+        std::filesystem::remove_all(dir / "gone");
+    }
     bool ListHasFocus() const {
         const wxWindow* focus = wxWindow::FindFocus();
         return focus && (focus == List() || focus->GetParent() == List());
@@ -73,12 +82,7 @@ TEST_F(RecordTest, SavingAnExistingIdAsksYesReplacesInPlaceNoStoresNothing) {
 }
 
 TEST_F(RecordTest, FailedWriteKeepsTheRowAndTheNextGoodWriteHoldsIt) {
-    WriteRegister(Line("A", "d", "K", "Standard", "", ""));
-    std::filesystem::create_directories(dir / "gone");
-    WriteBytes(dir / "gone/r.csv", Line("A", "d", "K", "Standard", "", ""));
-    WriteBytes(Bin("CORVMAN.INI"), "[RegistrationFile]\nFileName=" + (dir / "gone/r.csv") + "\n");
-    Start();
-    std::filesystem::remove_all(dir / "gone");
+    StartOnARegisterWhoseFolderVanishes();
     ClickRow(0);
     View()->EditRegID->ChangeValue("B");
     auto box = std::make_shared<ShownBox>();
@@ -96,12 +100,7 @@ TEST_F(RecordTest, FailedWriteKeepsTheRowAndTheNextGoodWriteHoldsIt) {
 
 // After a write that failed, closing asks before the change is dropped.
 TEST_F(RecordTest, ClosingWithAChangeTheFileDoesNotHoldAsksFirst) {
-    WriteRegister(Line("A", "d", "K", "Standard", "", ""));
-    std::filesystem::create_directories(dir / "gone");
-    WriteBytes(dir / "gone/r.csv", Line("A", "d", "K", "Standard", "", ""));
-    WriteBytes(Bin("CORVMAN.INI"), "[RegistrationFile]\nFileName=" + (dir / "gone/r.csv") + "\n");
-    Start();
-    std::filesystem::remove_all(dir / "gone");
+    StartOnARegisterWhoseFolderVanishes();
     ClickRow(0);
     TypeInto(View()->EditRegID, "b");
     wxTEST_DIALOG(frame->ProcessCommand(ID_SAVE), ExpectBox(wxID_OK));
