@@ -9,6 +9,7 @@
 #include <wx/evtloop.h>
 #include <wx/evtloopsrc.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -105,6 +106,7 @@ struct DdeServer::Impl {
         WatchedFd io;
         std::string buffer;
         std::string topic;  // lower case; empty until the greeting was accepted
+        std::chrono::steady_clock::time_point lastHeard = std::chrono::steady_clock::now();
     };
 
     std::string path;
@@ -146,9 +148,17 @@ struct DdeServer::Impl {
         retired.clear();
         const int fd = ::accept4(listener.fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd < 0) return;
-        if (!PeerIsThisUser(fd) || peers.size() >= kMaxPeers) {
+        if (!PeerIsThisUser(fd)) {
             ::close(fd);
             return;
+        }
+        // A full table gives way to the newcomer: the peer heard from longest ago
+        // goes, so that idle connections cannot lock real clients out.
+        if (peers.size() >= kMaxPeers) {
+            const auto quietest = std::min_element(peers.begin(), peers.end(), [](const auto& a, const auto& b) {
+                return a.second->lastHeard < b.second->lastHeard;
+            });
+            Drop(quietest->first);
         }
         auto peer = std::make_unique<Peer>();
         peer->io.fd = fd;
@@ -161,6 +171,7 @@ struct DdeServer::Impl {
         auto it = peers.find(fd);
         if (it == peers.end()) return;
         Peer& peer = *it->second;
+        peer.lastHeard = std::chrono::steady_clock::now();
         bool ended = false;
         char chunk[4096];
         for (;;) {

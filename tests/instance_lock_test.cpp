@@ -2,7 +2,10 @@
 #include "platform/instance_lock.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -38,6 +41,16 @@ TEST_F(RuntimeTest, FolderIsCreatedPrivate) {
     struct stat st {};
     ASSERT_EQ(::lstat(folder.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+TEST_F(RuntimeTest, ARuntimeFolderTooDeepForSocketPathsGivesWayToAPrivateOneInTmp) {
+    const std::string deep = dir / std::string(90, 'x');
+    std::filesystem::create_directories(deep);
+    ::setenv("XDG_RUNTIME_DIR", deep.c_str(), 1);
+    const auto chosen = PrivateRuntimeFolder();
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(*chosen, "/tmp/corvman-dde-" + std::to_string(::geteuid()));
+    EXPECT_LT(chosen->size() + 25, sizeof(sockaddr_un::sun_path));
 }
 
 TEST_F(RuntimeTest, FolderOthersMayWriteToOrALinkIsRefused) {

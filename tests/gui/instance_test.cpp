@@ -149,6 +149,31 @@ TEST_F(InstanceTest, AnyCommandOnTheTopicRaisesEvenAfterBrokenConnections) {
     for (int fd : broken) ::close(fd);
 }
 
+// Connections that are held open and never speak, more than the server keeps:
+// a second start still hands over within a second.
+TEST_F(InstanceTest, IdleConnectionsDoNotLockTheHandOverOut) {
+    const pid_t first = StartFirst(Program());
+    const std::string window = WindowOf(first);
+    Output("xdotool windowminimize --sync " + window);
+    const std::string socket = runtime.ChannelFolder() + "/corvman." + std::to_string(first);
+    std::vector<int> idle;
+    for (int i = 0; i < 70; ++i) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socket.c_str());
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        idle.push_back(fd);
+    }
+    Pump(500);
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t second = Spawn({Program()});
+    EXPECT_TRUE(WaitUntil([&] { return Viewable(window); }, 1000));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1200));
+    EXPECT_EQ(WaitExit(second, 5000), std::optional<int>(0));
+    for (int fd : idle) ::close(fd);
+}
+
 TEST_F(InstanceTest, CopiesAtTwoPathsRunSideBySide) {
     const pid_t a = StartFirst(Program("a"));
     const pid_t b = StartFirst(Program("b"));
