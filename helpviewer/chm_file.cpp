@@ -106,7 +106,8 @@ std::vector<ChmFile::Entry> ParseContents(std::string_view hhc) {
         const size_t end = lower.find("</object", at);
         const std::string_view object = hhc.substr(at, end == std::string::npos ? std::string::npos : end - at);
         ChmFile::Entry entry;
-        for (size_t p = 0; (p = Lower(object).find("<param", p)) != std::string::npos; ++p) {
+        const std::string lowerObject = Lower(object);
+        for (size_t p = 0; (p = lowerObject.find("<param", p)) != std::string::npos; ++p) {
             const size_t close = object.find('>', p);
             const std::string_view tag = object.substr(p, close == std::string_view::npos ? close : close - p);
             const std::string name = Lower(Attribute(tag, "name"));

@@ -67,6 +67,17 @@ protected:
         return Output("xwininfo -id " + window + " | grep 'Map State'").find("IsViewable") != std::string::npos;
     }
     std::string ActiveWindow() { return Output("xdotool getactivewindow 2>/dev/null"); }
+    std::string SocketOf(pid_t pid) { return runtime.ChannelFolder() + "/corvman." + std::to_string(pid); }
+    // A raw connection to a server's socket that says nothing of itself; -1 when refused.
+    static int ConnectRaw(const std::string& socket) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socket.c_str());
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return fd;
+        ::close(fd);
+        return -1;
+    }
     // A second start: it must end on its own, successfully.
     void StartSecond(const std::string& program) {
         const pid_t second = Spawn({program});
@@ -125,16 +136,13 @@ TEST_F(InstanceTest, AnyCommandOnTheTopicRaisesEvenAfterBrokenConnections) {
     const pid_t first = StartFirst(Program());
     const std::string window = WindowOf(first);
     Output("xdotool windowminimize --sync " + window);
-    const std::string socket = runtime.ChannelFolder() + "/corvman." + std::to_string(first);
+    const std::string socket = SocketOf(first);
     // One connection that never speaks, one that announces a huge command, one
     // with a wrong greeting; all stay open while a real client comes.
     std::vector<int> broken;
     for (const std::string& bytes : {std::string(), std::string("\xf0\xff\xff\xffX", 5), std::string("\x05\0\0\0Chello", 10)}) {
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socket.c_str());
-        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        const int fd = ConnectRaw(socket);
+        ASSERT_GE(fd, 0);
         ASSERT_EQ(::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
         broken.push_back(fd);
     }
@@ -155,14 +163,10 @@ TEST_F(InstanceTest, IdleConnectionsDoNotLockTheHandOverOut) {
     const pid_t first = StartFirst(Program());
     const std::string window = WindowOf(first);
     Output("xdotool windowminimize --sync " + window);
-    const std::string socket = runtime.ChannelFolder() + "/corvman." + std::to_string(first);
     std::vector<int> idle;
     for (int i = 0; i < 70; ++i) {
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socket.c_str());
-        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        const int fd = ConnectRaw(SocketOf(first));
+        ASSERT_GE(fd, 0);
         idle.push_back(fd);
     }
     Pump(500);
