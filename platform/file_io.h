@@ -35,8 +35,11 @@ private:
 // one whole: the bytes go to a temporary file in the same folder, which is
 // flushed to disk and renamed over the target, keeping the target's mode. The
 // temporary file has no name until the commit links it for the rename, so a
-// crash while it is written leaves no file behind. Destroying a writer that
-// was not committed removes the temporary file.
+// crash while it is written leaves no file behind. Writers of ours take an
+// exclusive lock on ".<name>.lock" beside the target while they write and
+// remove, under it, the temporaries a crash in the instant between link and
+// rename left. Destroying a writer that was not committed removes its
+// temporary file.
 class AtomicFileWriter {
 public:
     explicit AtomicFileWriter(std::string path);
@@ -51,12 +54,14 @@ public:
 private:
     bool Flush();
     bool LinkTemporary();
+    void LockAndSweep(const std::string& folder, const std::string& name);
     void Abort();
 
     std::string m_path;
     std::string m_tempPattern;  // ".<name>.XXXXXX" beside the target
     std::string m_tempPath;     // empty while the file being written has no name
     int m_fd = -1;
+    int m_lockFd = -1;  // ".<name>.lock" beside the target, held while writing
     bool m_failed = false;
     std::vector<char> m_buffer;
     size_t m_used = 0;

@@ -1,9 +1,13 @@
 #include "file_io.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -74,7 +78,31 @@ bool InputFile::ReadAll(char* destination, uint64_t size) {
 
 AtomicFileWriter::AtomicFileWriter(std::string path) : m_path(std::move(path)) {}
 
-AtomicFileWriter::~AtomicFileWriter() { Abort(); }
+AtomicFileWriter::~AtomicFileWriter() {
+    Abort();
+    if (m_lockFd >= 0) ::close(m_lockFd);  // the lock goes with its descriptor
+}
+
+void AtomicFileWriter::LockAndSweep(const std::string& folder, const std::string& name) {
+    // Every writer of ours holds this lock from the first byte to the rename, so
+    // under it a temporary of ours is one a crash left behind.
+    const std::string lock = folder + "." + name + ".lock";
+    m_lockFd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (m_lockFd < 0) return;  // a folder we cannot write: the write fails anyway
+    while (::flock(m_lockFd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    const std::string prefix = "." + name + ".";
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir) return;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string candidate = entry->d_name;
+        if (candidate.size() != prefix.size() + 6 || candidate.compare(0, prefix.size(), prefix) != 0) continue;
+        const bool six = std::all_of(candidate.begin() + static_cast<long>(prefix.size()), candidate.end(),
+                                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+        if (six) ::unlink((folder + candidate).c_str());
+    }
+    ::closedir(dir);
+}
 
 bool AtomicFileWriter::Open() {
     // Replacing a symbolic link would cut it off from its file: write the file it names.
@@ -87,6 +115,7 @@ bool AtomicFileWriter::Open() {
     const std::string name = slash == std::string::npos ? m_path : m_path.substr(slash + 1);
     const std::string folder = slash == std::string::npos ? std::string() : m_path.substr(0, slash + 1);
     m_tempPattern = folder + "." + name + ".XXXXXX";
+    LockAndSweep(folder, name);
     // A file without a name while it is written: a crash before the commit
     // leaves nothing behind. Where the filesystem cannot, a named temporary.
     m_fd = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);

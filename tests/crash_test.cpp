@@ -35,6 +35,7 @@ TEST(CrashDuringSave, LeavesTheOldOrTheNewRegisterAndNoTemporaryFile) {
     probe.Save(dir / "probe.csv");
     const auto saveMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
     std::filesystem::remove(dir / "probe.csv");
+    std::filesystem::remove(dir / ".probe.csv.lock");
     std::mt19937 random(12345);
     int sawFirst = 0, sawSecond = 0;
     for (int kill = 0; kill < 30; ++kill) {
@@ -61,8 +62,13 @@ TEST(CrashDuringSave, LeavesTheOldOrTheNewRegisterAndNoTemporaryFile) {
         const bool whole = now == first || now == second;
         ASSERT_TRUE(whole) << "after kill " << kill << ": " << now.size() << " bytes";
         (now == first ? sawFirst : sawSecond)++;
-        for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
-            EXPECT_EQ(entry.path().filename(), "REGLIST.CSV") << "left behind after kill " << kill;
+        // The next save leaves the register and the writers' lock file, nothing else.
+        probe.Save(path);
+        for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+            const std::string name = entry.path().filename();
+            EXPECT_TRUE(name == "REGLIST.CSV" || name == ".REGLIST.CSV.lock") << name << " left after kill " << kill;
+        }
+        test::WriteBytes(path, now);  // the next kill starts from what this one left
     }
     // The kills fell on both sides of the renames.
     EXPECT_GT(sawFirst, 0);

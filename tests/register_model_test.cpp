@@ -1,6 +1,8 @@
 #include "register/register_model.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <sys/stat.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -184,8 +186,11 @@ TEST(RegisterModel, SaveReplacesTheFileWholeKeepingItsMode) {
     struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
-    // Nothing but the register is left in the folder.
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
+    // Nothing but the register and the writers' lock file is left in the folder.
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{".REGLIST.CSV.lock", "REGLIST.CSV"}));
 }
 
 TEST(RegisterModel, EmptyRegisterIsAnEmptyFile) {
