@@ -12,9 +12,10 @@
 #include "message_boxes.h"
 #include "option_dialog.h"
 #include "register/ui/design_size.h"
-#include "register/ui/frame_list.h"
-#include "register/ui/frame_view.h"
+#include "app/frame_list.h"
+#include "app/frame_view.h"
 #include "register/ui/register_list_view.h"
+#include "register/ui/register_watch.h"
 #include "register/ui/text_codec.h"
 #include "settings_error.h"
 
@@ -26,6 +27,7 @@ TFormMain::TFormMain(const StartupContext& context)
     SetSize(DesignSize(this, wxSize(kDesignWidth, kDesignHeight)));
     BuildWindow();
     BindCommands();
+    WireRegisterDocument();
     ServeHandOverTopic();
     FormCreate();
     m_formOption = new TFormOption(this, *m_context.dialogs);
@@ -47,7 +49,7 @@ void TFormMain::BuildWindow() {
                                       wxSP_LIVE_UPDATE | wxSP_THIN_SASH);
     m_splitter->SetMinimumPaneSize(80);
     m_frameView = new TFrameView(m_splitter);
-    m_frameList = new TFrameList(m_splitter, m_model);
+    m_frameList = new TFrameList(m_splitter, m_document.Model());
     m_splitter->SplitVertically(m_frameView, m_frameList, DesignWidth(this, TFrameView::kWidth));
     column->Add(m_splitter, 1, wxEXPAND);
     client->SetSizer(column);
@@ -83,7 +85,14 @@ void TFormMain::ShowOptions() {
     if (m_formOption->Open(m_options) != wxID_OK) return;
     const bool reload = ApplyOptions(*m_settings, m_options, FromDisplay(m_formOption->EditListFile->GetValue()),
                                      FromDisplay(m_formOption->EditExternAppFile->GetValue()));
-    if (!reload) return;
+    if (!reload) {
+        // A new path without a file: the list stays, and the next change writes it there.
+        if (m_options.RegistrationFile != m_document.Path()) {
+            m_document.Retarget(m_options.RegistrationFile);
+            m_watch->Watch(m_document.Path());
+        }
+        return;
+    }
     LoadRegistrationFile(m_options.RegistrationFile);
     FillRegistrationList();
     RefreshStatusBar();
@@ -99,15 +108,16 @@ void TFormMain::FormCloseQuery(wxCloseEvent& event) {
         return;
     }
     // A change the file does not hold is never dropped without a word.
-    if (m_unwritten && event.CanVeto() &&
+    if (HasUnwrittenChange() && event.CanVeto() &&
         !AskConfirmation(this, "The Registration List holds changes that could not be written to " +
-                                   wxString::FromUTF8(m_options.RegistrationFile) +
+                                   wxString::FromUTF8(m_document.Path()) +
                                    ".\r\n\r\nDo you want to close without them?")) {
         event.Veto();
         return;
     }
     // FormClose: nothing is saved at close-down.
     m_closing = true;
+    m_watch->Stop();
     Destroy();
 }
 

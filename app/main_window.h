@@ -12,8 +12,7 @@
 #include "message_boxes.h"
 #include "ini_file.h"
 #include "program_paths.h"
-#include "register/register_model.h"
-#include "register/register_text.h"
+#include "register/register_document.h"
 #include "settings.h"
 
 class wxSplitterWindow;
@@ -25,6 +24,7 @@ class TFrameList;
 class TFrameView;
 class TFormOption;
 class TFormAbout;
+class RegisterWatch;
 
 // How this process was started by another of ours.
 struct StartHints {
@@ -52,9 +52,9 @@ public:
     // Register operations.
     void LoadRegistrationFile(const std::string& path);
     void FillRegistrationList();
-    void AddRegistrationItem(const std::string& line);
-    void UpdateRegistrationItem(size_t row, const std::string& line);
-    void SaveRegistrationList(const std::string& path);
+    // Reads the register again when another program changed it, keeping the
+    // operator's place in the list; the record on the screen stays.
+    void FollowRegisterFile();
     std::optional<size_t> FindRegistrationItem(const std::string& text, bool whole) const;
     void RefreshStatusBar();
     void ShowStatusHint(const wxString& hint);
@@ -83,9 +83,10 @@ public:
     // Read access for other windows and for tests.
     const ProgramPaths& Paths() const { return m_paths; }
     const OptionStrc& Options() const { return m_options; }
-    const RegisterModel& Model() const { return m_model; }
+    const RegisterModel& Model() const { return m_document.Model(); }
+    const RegisterDocument& Document() const { return m_document; }
     bool Closing() const { return m_closing; }
-    bool HasUnwrittenChange() const { return m_unwritten; }
+    bool HasUnwrittenChange() const { return m_document.HasUnwrittenChanges(); }
     bool InHintState() const;
     TFrameList* FrameList() const { return m_frameList; }
     TFrameView* FrameView() const { return m_frameView; }
@@ -117,6 +118,7 @@ private:
     void UpdateEditCommand(wxUpdateUIEvent& event);
     void EditCommand(int id);
     void ListViewListClick();
+    void WireRegisterDocument();
     void DoGiveHelp(const wxString& text, bool show) override;
 
     // Binds a command id (menu, toolbar, button) to a handler that reports its
@@ -132,11 +134,9 @@ private:
     ProgramPaths m_paths;
     std::unique_ptr<IniFile> m_settings;
     OptionStrc m_options;
-    RegisterText m_text;
-    RegisterModel m_model;
+    RegisterDocument m_document;
+    std::unique_ptr<RegisterWatch> m_watch;
     bool m_closing = false;
-    // The list holds a change that the last write could not put into the file.
-    bool m_unwritten = false;
     bool m_hintHandlerInstalled = false;
 
     wxToolBar* m_toolBar = nullptr;

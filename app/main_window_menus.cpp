@@ -10,8 +10,8 @@
 #include "commands.h"
 #include "main_window.h"
 #include "message_boxes.h"
-#include "register/ui/frame_list.h"
-#include "register/ui/frame_view.h"
+#include "app/frame_list.h"
+#include "app/frame_view.h"
 #include "register/ui/register_list_view.h"
 
 namespace corv {

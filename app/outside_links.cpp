@@ -8,7 +8,7 @@
 #include "help_topics.h"
 #include "main_window.h"
 #include "option_dialog.h"
-#include "register/ui/frame_view.h"
+#include "app/frame_view.h"
 
 namespace corv {
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +15,42 @@ bool FileExists(const std::string& path);
 // Makes one folder; an existing folder or any other failure is ignored.
 void CreateFolderIgnoringErrors(const std::string& path);
 
+// What tells one state of a file from another: any writer that replaces the
+// file (a new inode) or writes into it (size, modification time) changes it.
+struct FileIdentity {
+    bool exists = false;  // a regular file is there
+    uint64_t device = 0, inode = 0, size = 0;
+    int64_t modifiedNs = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// The identity of the regular file at path (following symbolic links); one
+// that does not exist when nothing, or no regular file, is there.
+FileIdentity IdentityOf(const std::string& path);
+
+// The exclusive lock that every writer of ours holds on ".<name>.lock" beside
+// a file while it changes the file, never on the file itself. Taking it also
+// removes the temporaries that a crash of an earlier holder left.
+class WriterLock {
+public:
+    // Waits up to timeoutMs for the lock. Held() is false when it could not be
+    // had: the folder cannot be written, or another holder kept it too long.
+    WriterLock(const std::string& path, int timeoutMs);
+    WriterLock(const WriterLock&) = delete;
+    WriterLock& operator=(const WriterLock&) = delete;
+    ~WriterLock();
+    bool Held() const { return m_fd >= 0; }
+    // Whether the lock file could not be made at all (as opposed to busy).
+    bool Unavailable() const { return m_unavailable; }
+
+private:
+    int m_fd = -1;
+    bool m_unavailable = false;
+};
+
+// The path a writer really replaces: a symbolic link is followed to its file.
+std::string ResolveWriteTarget(const std::string& path);
+
 // A file opened for reading whole; closed by the destructor.
 class InputFile {
 public:
@@ -24,6 +62,7 @@ public:
     // False for anything but a regular file, which is opened without blocking.
     bool Open(const std::string& path);
     uint64_t Size() const;
+    FileIdentity Identity() const;
     // Reads exactly size bytes from the start; false on a short read or error.
     bool ReadAll(char* destination, uint64_t size);
 
@@ -36,33 +75,41 @@ private:
 // flushed to disk and renamed over the target, keeping the target's mode. The
 // temporary file has no name until the commit links it for the rename, so a
 // crash while it is written leaves no file behind. Writers of ours take an
-// exclusive lock on ".<name>.lock" beside the target while they write and
-// remove, under it, the temporaries a crash in the instant between link and
-// rename left. Destroying a writer that was not committed removes its
+// exclusive WriterLock while they write: one they are given, or one they take
+// themselves. Destroying a writer that was not committed removes its
 // temporary file.
 class AtomicFileWriter {
 public:
     explicit AtomicFileWriter(std::string path);
+    // For a writer whose caller already holds the lock for this path.
+    AtomicFileWriter(std::string path, const WriterLock& held);
     AtomicFileWriter(const AtomicFileWriter&) = delete;
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
     ~AtomicFileWriter();
 
     bool Open();
     bool Write(std::string_view bytes);
-    bool Commit();
+    // beforeReplace runs once the bytes are on disk, just before the rename;
+    // when it returns false the target is left alone and Commit returns false
+    // with Raced() true. After a commit, Written() is the new file's identity.
+    bool Commit(const std::function<bool()>& beforeReplace = {});
+    bool Raced() const { return m_raced; }
+    const FileIdentity& Written() const { return m_written; }
 
 private:
     bool Flush();
     bool LinkTemporary();
-    void LockAndSweep(const std::string& folder, const std::string& name);
     void Abort();
 
     std::string m_path;
     std::string m_tempPattern;  // ".<name>.XXXXXX" beside the target
     std::string m_tempPath;     // empty while the file being written has no name
     int m_fd = -1;
-    int m_lockFd = -1;  // ".<name>.lock" beside the target, held while writing
+    std::unique_ptr<WriterLock> m_ownLock;  // when no lock was given
+    bool m_lockGiven = false;
     bool m_failed = false;
+    bool m_raced = false;
+    FileIdentity m_written;
     std::vector<char> m_buffer;
     size_t m_used = 0;
 };

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 namespace corv {
 
@@ -31,7 +32,91 @@ void SyncFolder(const std::string& folder) {
     ::close(fd);
 }
 
+FileIdentity IdentityFromStat(const struct stat& st) {
+    FileIdentity id;
+    id.exists = S_ISREG(st.st_mode);
+    if (!id.exists) return id;
+    id.device = static_cast<uint64_t>(st.st_dev);
+    id.inode = static_cast<uint64_t>(st.st_ino);
+    id.size = static_cast<uint64_t>(st.st_size);
+    id.modifiedNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return id;
+}
+
+void SplitPath(const std::string& path, std::string& folder, std::string& name) {
+    const auto slash = path.find_last_of('/');
+    name = slash == std::string::npos ? path : path.substr(slash + 1);
+    folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// Removes ".<name>.XXXXXX" files in folder: under the writers' lock, a temporary
+// of ours is one that a crash left between link and rename.
+void SweepTemporaries(const std::string& folder, const std::string& name) {
+    const std::string prefix = "." + name + ".";
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir) return;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string candidate = entry->d_name;
+        if (candidate.size() != prefix.size() + 6 || candidate.compare(0, prefix.size(), prefix) != 0) continue;
+        const bool six = std::all_of(candidate.begin() + static_cast<long>(prefix.size()), candidate.end(),
+                                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+        if (six) ::unlink((folder + candidate).c_str());
+    }
+    ::closedir(dir);
+}
+
+constexpr int kOwnLockTimeoutMs = 10000;
+
 }  // namespace
+
+FileIdentity IdentityOf(const std::string& path) {
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0) return {};
+    return IdentityFromStat(st);
+}
+
+std::string ResolveWriteTarget(const std::string& path) {
+    // Replacing a symbolic link would cut it off from its file: write the file it names.
+    struct stat link {};
+    if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return path;
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (!real) return path;
+    std::string resolved = real;
+    ::free(real);
+    return resolved;
+}
+
+WriterLock::WriterLock(const std::string& path, int timeoutMs) {
+    std::string folder, name;
+    SplitPath(ResolveWriteTarget(path), folder, name);
+    const std::string lock = folder + "." + name + ".lock";
+    m_fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (m_fd < 0) {
+        m_unavailable = true;
+        return;
+    }
+    // Holders keep it for one write; poll rather than block so that a holder
+    // that never lets go costs a bounded wait.
+    timespec start {};
+    ::clock_gettime(CLOCK_MONOTONIC, &start);
+    while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+        timespec now {};
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
+        const long elapsedMs = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+        if ((errno != EWOULDBLOCK && errno != EINTR) || elapsedMs >= timeoutMs) {
+            ::close(m_fd);
+            m_fd = -1;
+            return;
+        }
+        const timespec pause{0, 2 * 1000 * 1000};
+        ::nanosleep(&pause, nullptr);
+    }
+    SweepTemporaries(folder, name);
+}
+
+WriterLock::~WriterLock() {
+    if (m_fd >= 0) ::close(m_fd);  // the lock goes with its descriptor
+}
 
 bool FileExists(const std::string& path) {
     struct stat st {};
@@ -65,6 +150,12 @@ uint64_t InputFile::Size() const {
     return static_cast<uint64_t>(st.st_size);
 }
 
+FileIdentity InputFile::Identity() const {
+    struct stat st {};
+    if (m_fd < 0 || ::fstat(m_fd, &st) != 0) return {};
+    return IdentityFromStat(st);
+}
+
 bool InputFile::ReadAll(char* destination, uint64_t size) {
     uint64_t done = 0;
     while (done < size) {
@@ -78,44 +169,18 @@ bool InputFile::ReadAll(char* destination, uint64_t size) {
 
 AtomicFileWriter::AtomicFileWriter(std::string path) : m_path(std::move(path)) {}
 
-AtomicFileWriter::~AtomicFileWriter() {
-    Abort();
-    if (m_lockFd >= 0) ::close(m_lockFd);  // the lock goes with its descriptor
-}
+AtomicFileWriter::AtomicFileWriter(std::string path, const WriterLock&) : m_path(std::move(path)), m_lockGiven(true) {}
 
-void AtomicFileWriter::LockAndSweep(const std::string& folder, const std::string& name) {
-    // Every writer of ours holds this lock from the first byte to the rename, so
-    // under it a temporary of ours is one a crash left behind.
-    const std::string lock = folder + "." + name + ".lock";
-    m_lockFd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (m_lockFd < 0) return;  // a folder we cannot write: the write fails anyway
-    while (::flock(m_lockFd, LOCK_EX) != 0 && errno == EINTR) {
-    }
-    const std::string prefix = "." + name + ".";
-    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
-    if (!dir) return;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string candidate = entry->d_name;
-        if (candidate.size() != prefix.size() + 6 || candidate.compare(0, prefix.size(), prefix) != 0) continue;
-        const bool six = std::all_of(candidate.begin() + static_cast<long>(prefix.size()), candidate.end(),
-                                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
-        if (six) ::unlink((folder + candidate).c_str());
-    }
-    ::closedir(dir);
-}
+AtomicFileWriter::~AtomicFileWriter() { Abort(); }
 
 bool AtomicFileWriter::Open() {
-    // Replacing a symbolic link would cut it off from its file: write the file it names.
-    if (char* real = ::realpath(m_path.c_str(), nullptr)) {
-        struct stat link {};
-        if (::lstat(m_path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) m_path = real;
-        ::free(real);
-    }
-    const auto slash = m_path.find_last_of('/');
-    const std::string name = slash == std::string::npos ? m_path : m_path.substr(slash + 1);
-    const std::string folder = slash == std::string::npos ? std::string() : m_path.substr(0, slash + 1);
+    m_path = ResolveWriteTarget(m_path);
+    std::string folder, name;
+    SplitPath(m_path, folder, name);
     m_tempPattern = folder + "." + name + ".XXXXXX";
-    LockAndSweep(folder, name);
+    // A lock that cannot be had is no reason to fail a write whose folder is
+    // writable; it only loses the protection against other writers of ours.
+    if (!m_lockGiven) m_ownLock = std::make_unique<WriterLock>(m_path, kOwnLockTimeoutMs);
     // A file without a name while it is written: a crash before the commit
     // leaves nothing behind. Where the filesystem cannot, a named temporary.
     m_fd = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
@@ -171,13 +236,21 @@ bool AtomicFileWriter::Flush() {
     return true;
 }
 
-bool AtomicFileWriter::Commit() {
-    if (m_fd < 0 || m_failed || !Flush() || ::fsync(m_fd) != 0) {
+bool AtomicFileWriter::Commit(const std::function<bool()>& beforeReplace) {
+    struct stat st {};
+    if (m_fd < 0 || m_failed || !Flush() || ::fsync(m_fd) != 0 || ::fstat(m_fd, &st) != 0) {
         Abort();
         return false;
     }
+    // The rename keeps the inode, size and modification time.
+    m_written = IdentityFromStat(st);
     // The nameless file gets a name only now, for the instant before the rename.
     if (m_tempPath.empty() && !LinkTemporary()) {
+        Abort();
+        return false;
+    }
+    if (beforeReplace && !beforeReplace()) {
+        m_raced = true;
         Abort();
         return false;
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <unordered_map>
 
 #include "platform/file_io.h"
 #include "register_error.h"
@@ -152,6 +153,32 @@ void RegisterModel::Erase(std::vector<size_t> rows) {
         m_rows[out++] = m_rows[i];
     }
     m_rows.resize(out);
+}
+
+std::string RegisterModel::WrittenLine(size_t row) const {
+    const Row& r = m_rows[row];
+    if (r.flags & kCanonical) return std::string(LineOf(r));
+    std::string line;
+    AppendRegistrationLine(line, ParseRegistrationLine(LineOf(r)));
+    return line;
+}
+
+size_t RegisterModel::EraseLines(const std::vector<std::string>& lines) {
+    std::unordered_map<std::string_view, size_t> wanted;
+    for (const std::string& line : lines) ++wanted[line];
+    std::vector<size_t> rows;
+    for (size_t i = 0; i < m_rows.size() && rows.size() < lines.size(); ++i) {
+        const Row& r = m_rows[i];
+        std::string rewritten;
+        std::string_view line = LineOf(r);
+        if (!(r.flags & kCanonical)) line = rewritten = WrittenLine(i);
+        const auto it = wanted.find(line);
+        if (it == wanted.end() || it->second == 0) continue;
+        --it->second;
+        rows.push_back(i);
+    }
+    Erase(rows);
+    return rows.size();
 }
 
 std::optional<size_t> RegisterModel::Find(std::string_view text, bool whole) const {

@@ -37,6 +37,12 @@ public:
     void Update(size_t row, const RegistrationItem& item);
     // Removes the given rows (any order, duplicates allowed).
     void Erase(std::vector<size_t> rows);
+    // The row's line as the writing rules write it: the bytes a writer of ours
+    // puts into the file for it.
+    std::string WrittenLine(size_t row) const;
+    // For each line (written form), removes the first row from the top whose
+    // written form it is; a line no row has is skipped. Returns how many rows went.
+    size_t EraseLines(const std::vector<std::string>& lines);
 
     // The first row from the top whose Registration ID begins with text (whole:
     // equals it), letters compared without regard to case. text is in the

@@ -9,14 +9,26 @@
 
 namespace corv {
 
-RegisterText RegisterText::Load(const std::string& path) {
+RegisterText RegisterText::Load(const std::string& path, FileIdentity* identity) {
     RegisterText text;
+    if (identity) *identity = FileIdentity();
     if (!FileExists(path)) return text;
     InputFile file;
     if (!file.Open(path)) throw RegisterError("Cannot open file " + path);
-    const uint64_t size = file.Size();
-    auto block = std::make_shared<FileBytes>(size);
-    if (!file.ReadAll(block->Data(), size)) throw RegisterError("Cannot open file " + path);
+    // A writer that writes into the file while it is read (ours replace it
+    // whole) would leave a torn copy: read again, a few times, until the file
+    // held still from start to end.
+    std::shared_ptr<FileBytes> block;
+    FileIdentity before;
+    for (int attempt = 1;; ++attempt) {
+        before = file.Identity();
+        block = std::make_shared<FileBytes>(before.size);
+        const bool read = file.ReadAll(block->Data(), before.size);
+        const bool still = file.Identity() == before;
+        if (read && (still || attempt == 5)) break;
+        if (!read && (still || attempt == 5)) throw RegisterError("Cannot open file " + path);
+    }
+    if (identity) *identity = before;
     text.m_bytes = std::move(block);
     text.SplitLines();
     return text;

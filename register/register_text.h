@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/file_io.h"
 #include "platform/large_block.h"
 #include "text_encoding.h"
 
@@ -35,8 +36,9 @@ public:
 
     // The lines of the file at path; an empty text when no file is there.
     // Throws RegisterError("Cannot open file <path>") when one is there but
-    // cannot be read.
-    static RegisterText Load(const std::string& path);
+    // cannot be read. identity, when given, receives the identity of the file
+    // whose bytes were read (one that does not exist when none was there).
+    static RegisterText Load(const std::string& path, FileIdentity* identity = nullptr);
     static RegisterText FromBytes(std::string_view bytes);
 
     size_t LineCount() const { return m_lines.size(); }

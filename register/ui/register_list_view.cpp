@@ -122,10 +122,11 @@ void RegisterListView::DeselectAll() {
     if (GetItemCount() > 0) SetItemState(-1, 0, wxLIST_STATE_SELECTED);
 }
 
-void RegisterListView::ScrollRowToTop(long row) {
+void RegisterListView::ScrollRowToTop(long row, bool toLeftEdge) {
     wxRect rect;
     if (!GetItemRect(row, rect)) return;
-    ScrollList(-GetScrollRange(wxHORIZONTAL) - 10000, (row - GetTopItem()) * rect.height);
+    ScrollList(toLeftEdge ? -GetScrollRange(wxHORIZONTAL) - 10000 : 0, (row - GetTopItem()) * rect.height);
+    if (!toLeftEdge) return;
     // The generic list scrolls only up and down by ScrollList; it scrolls as a
     // scrolled window does, so the left edge is reached that way.
     if (auto* scrolled = dynamic_cast<wxScrollHelper*>(static_cast<wxListCtrl*>(this)))

@@ -4,6 +4,8 @@
 
 #include <functional>
 #include <optional>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace corv {
@@ -23,8 +25,21 @@ public:
     std::optional<size_t> FirstSelectedRow() const;
     size_t SelectedCount() const { return static_cast<size_t>(GetSelectedItemCount()); }
     void DeselectAll();
-    // Scrolls so that row is the topmost visible row, at the list's left edge.
-    void ScrollRowToTop(long row);
+    // Scrolls so that row is the topmost visible row, at the list's left edge
+    // (or where the list stands across, without toLeftEdge).
+    void ScrollRowToTop(long row, bool toLeftEdge = true);
+
+    // Where the operator is in the list, by Registration ID: noted before the
+    // rows are replaced by a fresh reading of the file, found again after.
+    struct Place {
+        std::unordered_map<std::string, size_t> selected;  // ID -> how many rows with it were selected
+        std::optional<std::string> focused, top;
+        long topRow = 0;
+    };
+    Place NotePlace() const;
+    // Takes the model's new rows; selects, focuses and scrolls to the rows that
+    // have the noted IDs (the first ones from the top), where they still exist.
+    void ReturnTo(const Place& place);
 
     // A click with the mouse (left, or right before the context menu opens),
     // once the list has updated its selection; also Enter and a double click,

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "platform/print_job.h"
-#include "register/ui/frame_list.h"
+#include "app/frame_list.h"
 #include "register/ui/register_list_view.h"
 
 namespace corv::test {

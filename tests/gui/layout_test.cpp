@@ -11,8 +11,8 @@
 #include "app/option_dialog.h"
 #include "gui_harness.h"
 #include "register/ui/design_size.h"
-#include "register/ui/frame_list.h"
-#include "register/ui/frame_view.h"
+#include "app/frame_list.h"
+#include "app/frame_view.h"
 #include "register/ui/register_list_view.h"
 
 namespace corv::test {

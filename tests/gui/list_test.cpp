@@ -8,8 +8,8 @@
 
 #include "app/commands.h"
 #include "gui_harness.h"
-#include "register/ui/frame_list.h"
-#include "register/ui/frame_view.h"
+#include "app/frame_list.h"
+#include "app/frame_view.h"
 #include "register/ui/register_list_view.h"
 #include "register/ui/text_codec.h"
 

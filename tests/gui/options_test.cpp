@@ -6,7 +6,8 @@
 #include "app/option_dialog.h"
 #include "gui_harness.h"
 #include "register/ui/design_size.h"
-#include "register/ui/frame_list.h"
+#include "app/frame_list.h"
+#include "app/frame_view.h"
 #include "register/ui/register_list_view.h"
 
 namespace corv::test {
@@ -81,8 +82,13 @@ TEST_F(OptionsTest, NewPathWithoutAFileKeepsTheListAndTheNextWriteGoesThere) {
     RunOptions(dir / "new.csv", "", wxID_OK);
     EXPECT_EQ(Rows(), 2);
     EXPECT_EQ(frame->Options().RegistrationFile, dir / "new.csv");
-    frame->SaveRegistrationList(frame->Options().RegistrationFile);
-    EXPECT_EQ(ReadBytes(dir / "new.csv"), SampleRegister(2));
+    ClickRow(1);
+    TypeInto(frame->FrameView()->EditRegID, "id3");
+    frame->ProcessCommand(ID_SAVE);
+    const std::string written = ReadBytes(dir / "new.csv");
+    EXPECT_EQ(written.substr(0, SampleRegister(2).size()), SampleRegister(2));
+    EXPECT_EQ(written.rfind("\"ID3\",", 0 + SampleRegister(2).size()), SampleRegister(2).size());
+    EXPECT_EQ(Rows(), 3);
 }
 
 TEST_F(OptionsTest, CancelTakesNothing) {

@@ -11,7 +11,7 @@
 #include "messenger/messenger_frame.h"
 #include <wx/display.h>
 #include "process_harness.h"
-#include "register/ui/frame_view.h"
+#include "app/frame_view.h"
 
 namespace corv::test {
 namespace {

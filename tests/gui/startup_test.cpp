@@ -8,7 +8,7 @@
 #include "app/settings.h"
 #include "gui_harness.h"
 #include "register/ui/design_size.h"
-#include "register/ui/frame_list.h"
+#include "app/frame_list.h"
 #include "register/ui/register_list_view.h"
 
 namespace corv::test {

@@ -6,13 +6,13 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "app/commands.h"
-#include "app/help_number.h"
-#include "app/help_topics.h"
-#include "design_size.h"
-#include "pictures.h"
-#include "register_list_view.h"
-#include "single_line_field.h"
+#include "commands.h"
+#include "help_number.h"
+#include "help_topics.h"
+#include "register/ui/design_size.h"
+#include "register/ui/pictures.h"
+#include "register/ui/register_list_view.h"
+#include "register/ui/single_line_field.h"
 
 namespace corv {
 

@@ -11,14 +11,14 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "app/commands.h"
-#include "app/help_number.h"
-#include "app/help_topics.h"
-#include "design_size.h"
-#include "pictures.h"
-#include "single_line_field.h"
+#include "commands.h"
+#include "help_number.h"
+#include "help_topics.h"
+#include "register/ui/design_size.h"
+#include "register/ui/pictures.h"
+#include "register/ui/single_line_field.h"
 #include "register/registration_item.h"
-#include "text_codec.h"
+#include "register/ui/text_codec.h"
 
 namespace corv {
 

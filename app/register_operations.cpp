@@ -1,55 +1,56 @@
-// The register operations of the main window: they keep the file, the register
-// text and the list in step, and tell the status bar.
+// The register operations of the main window: they hand the file's side to the
+// register document, keep the list in step with its rows, and tell the status bar.
 #include <wx/statusbr.h>
 
-#include "app/main_window.h"
+#include "main_window.h"
 #include <algorithm>
 
-#include "design_size.h"
+#include "register/ui/design_size.h"
 #include "frame_list.h"
 #include "frame_view.h"
-#include "register_list_view.h"
-#include "status_texts.h"
-#include "text_codec.h"
+#include "register/ui/register_list_view.h"
+#include "register/ui/register_watch.h"
+#include "register/ui/status_texts.h"
+#include "register/ui/text_codec.h"
 
 namespace corv {
 
-void TFormMain::LoadRegistrationFile(const std::string& path) { m_text = RegisterText::Load(path); }
+void TFormMain::LoadRegistrationFile(const std::string& path) { m_document.Load(path); }
 
 void TFormMain::FillRegistrationList() {
     auto* list = m_frameList->ListViewList;
     list->DeselectAll();
-    m_model.Fill(m_text);
-    m_unwritten = false;  // the list is the file's again
-    m_text = RegisterText();  // the rows hold the bytes now; the lines are not needed again
+    m_document.Fill();
     list->ModelChanged();
+    m_watch->Watch(m_document.Path());
 }
 
-void TFormMain::AddRegistrationItem(const std::string& line) {
-    m_model.Append(ParseRegistrationLine(line));
-    m_frameList->ListViewList->ModelChanged();
+void TFormMain::WireRegisterDocument() {
+    // A fresh reading of the file replaces the rows under the list: note the
+    // operator's place first, find it again after.
+    auto place = std::make_shared<RegisterListView::Place>();
+    m_document.onRowsReplacing = [this, place] { *place = m_frameList->ListViewList->NotePlace(); };
+    m_document.onRowsReplaced = [this, place] {
+        m_frameList->ListViewList->ReturnTo(*place);
+        *place = RegisterListView::Place();
+        if (!InHintState()) RefreshStatusBar();
+    };
+    m_watch = std::make_unique<RegisterWatch>([this] { FollowRegisterFile(); });
 }
 
-void TFormMain::UpdateRegistrationItem(size_t row, const std::string& line) {
-    m_model.Update(row, ParseRegistrationLine(line));
-    m_frameList->ListViewList->RefreshItem(static_cast<long>(row));
-}
-
-void TFormMain::SaveRegistrationList(const std::string& path) {
-    // A failed write keeps the change in the list; closing then asks about it.
-    m_unwritten = true;
-    m_model.Save(path);
-    m_unwritten = false;
+void TFormMain::FollowRegisterFile() {
+    if (m_closing || m_document.Path().empty()) return;
+    m_document.ReloadIfChanged();
 }
 
 std::optional<size_t> TFormMain::FindRegistrationItem(const std::string& text, bool whole) const {
-    return m_model.Find(text, whole);
+    return Model().Find(text, whole);
 }
 
 void TFormMain::RefreshStatusBar() {
     wxStatusBar* bar = GetStatusBar();
     const RegisterListView* list = m_frameList->ListViewList;
-    const StatusTexts texts = MakeStatusTexts(m_model.Size(), list->SelectedCount(), list->FirstSelectedRow());
+    const StatusTexts texts = MakeStatusTexts(Model().Size(), list->SelectedCount(), list->FirstSelectedRow());
     // The designed widths, grown with the desktop's font, and wider still where a
     // count of millions needs it.
     const auto fit = [bar](int designed, const wxString& text) {
@@ -84,7 +85,7 @@ void TFormMain::ShowStatusHint(const wxString& hint) {
 bool TFormMain::InHintState() const { return GetStatusBar()->GetFieldsCount() == 1; }
 
 void TFormMain::ShowRegistration(size_t row) {
-    m_frameView->Show(m_model.Item(row), m_model.TextEncoding());
+    m_frameView->Show(Model().Item(row), Model().TextEncoding());
     UpdateCommandStates();
 }
 

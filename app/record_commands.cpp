@@ -9,18 +9,18 @@
 #include <optional>
 #include <utility>
 
-#include "app/commands.h"
-#include "app/main_window.h"
-#include "app/messenger_link.h"
-#include "app/message_boxes.h"
+#include "commands.h"
+#include "main_window.h"
+#include "messenger_link.h"
+#include "message_boxes.h"
 #include "frame_list.h"
 #include "frame_view.h"
 #include "platform/print_job.h"
 #include "register/reg_date.h"
 #include "register/register_error.h"
-#include "register_list_view.h"
-#include "register_printout.h"
-#include "text_codec.h"
+#include "register/ui/register_list_view.h"
+#include "register/ui/register_printout.h"
+#include "register/ui/text_codec.h"
 
 namespace corv {
 
@@ -46,29 +46,41 @@ void TFormMain::ClearRegistration() {
 }
 
 void TFormMain::StoreRegistration() {
-    const Encoding encoding = m_model.TextEncoding();
+    const Encoding encoding = Model().TextEncoding();
     RegistrationItem item = m_frameView->OnScreen(encoding);
     if (item.LicKey.empty()) return;
     item.RegDate = FormatRegDate(std::time(nullptr), DateSeparator());
-    const std::string line = FormatRegistrationLine(item);
-    if (const auto row = FindRegistrationItem(item.RegID, true)) {
+    // The document looks for the ID in the rows as the file holds them now, and
+    // asks for the question when it finds one; the operator answers with the
+    // lock let go, so the rows may change again before the answer is used.
+    auto* list = m_frameList->ListViewList;
+    bool overwrite = false;
+    for (;;) {
+        RegisterDocument::StoreOutcome outcome;
+        try {
+            outcome = m_document.Store(item, overwrite);
+        } catch (...) {
+            list->ModelChanged();  // the list keeps the change that was not written
+            throw;
+        }
+        list->ModelChanged();
+        if (outcome == RegisterDocument::StoreOutcome::Stored) return;
         const wxString question = "The Registration ID " + ToDisplay(item.RegID, encoding) +
                                   " already exists in Registration List.\r\n\r\nDo you want to overwrite it?";
         if (!AskConfirmation(this, question)) {
             RefreshStatusBar();
             return;
         }
-        UpdateRegistrationItem(*row, line);
-    } else {
-        AddRegistrationItem(line);
+        overwrite = true;
     }
-    SaveRegistrationList(m_options.RegistrationFile);
 }
 
 void TFormMain::DeleteRegistrationItems() {
     auto* list = m_frameList->ListViewList;
     const std::vector<size_t> rows = list->SelectedRows();
     if (rows.empty()) return;
+    // Taken before the question: the rows may be read afresh while it is open.
+    const RegisterDocument::Selection chosen = m_document.Select(rows);
     // With more than one row selected (Find adds to the selection, perhaps out of
     // sight) the question says how many Yes removes.
     const wxString question = rows.size() == 1
@@ -76,9 +88,13 @@ void TFormMain::DeleteRegistrationItems() {
                                   : wxString::Format("Do you want to delete these %zu Registration items?", rows.size());
     if (!AskConfirmation(this, question)) return;
     list->DeselectAll();
-    m_model.Erase(rows);
+    try {
+        m_document.Delete(chosen);
+    } catch (...) {
+        list->ModelChanged();
+        throw;
+    }
     list->ModelChanged();
-    SaveRegistrationList(m_options.RegistrationFile);
     RefreshStatusBar();
 }
 
@@ -86,7 +102,7 @@ void TFormMain::FindItem() {
     const wxString text = m_frameList->EditSearch->GetValue();
     auto* list = m_frameList->ListViewList;
     // A text the register's encoding cannot hold is in no row.
-    const auto wanted = TryFromDisplay(text, m_model.TextEncoding());
+    const auto wanted = TryFromDisplay(text, Model().TextEncoding());
     if (const auto found = wanted ? FindRegistrationItem(*wanted, false) : std::nullopt) {
         const long row = static_cast<long>(*found);
         list->SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
@@ -116,11 +132,11 @@ void TFormMain::PrintRegistrationList() {
     RegisterPrintout printout(
         [&] {
             try {
-                LoadRegistrationFile(m_options.RegistrationFile);
+                return RegisterText::Load(m_document.Path());
             } catch (const RegisterError& error) {
                 failed = error;
             }
-            return std::exchange(m_text, RegisterText());
+            return RegisterText();
         },
         [&data] { AbandonPrintJob(data.GetPrintData()); });
     m_context.dialogs->Print(this, data, printout);

@@ -1,0 +1,171 @@
+#include "register_document.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "register_error.h"
+
+namespace corv {
+
+namespace {
+
+// Another writer of ours holds the lock for one write: a fraction of a second
+// for a million records.
+constexpr int kLockWaitMs = 10000;
+// Writes that found the file replaced just before their rename, then give up.
+constexpr int kMaxAttempts = 5;
+
+}  // namespace
+
+// Holds the writers' lock from the comparison with the file to the end of the
+// write, so that no writer of ours comes in between.
+class RegisterDocument::Transaction {
+public:
+    explicit Transaction(RegisterDocument& document)
+        : m_document(document), m_lock(document.m_path, kLockWaitMs) {
+        if (!m_lock.Held() && !m_lock.Unavailable()) {
+            m_failure = "The register file " + document.m_path +
+                        " is being written by another program; the change was not written";
+            return;
+        }
+        try {
+            CatchUp();
+        } catch (const RegisterError& error) {
+            m_failure = error.what();
+        }
+    }
+
+    // Writes every row. A file that changed after it was compared is read
+    // again, the changes are made again on its rows, and the write starts over.
+    void Write() {
+        if (m_failure) throw RegisterError(*m_failure);
+        RegisterDocument& d = m_document;
+        for (int attempt = 1;; ++attempt) {
+            AtomicFileWriter writer(d.m_path, m_lock);
+            const bool written =
+                writer.Open() && d.m_model.Write([&](std::string_view piece) { return writer.Write(piece); }) &&
+                writer.Commit([&] {
+                    if (d.beforeReplace) d.beforeReplace();
+                    return IdentityOf(d.m_path) == m_base;
+                });
+            if (written) {
+                d.m_seen = writer.Written();
+                d.m_pending.clear();
+                return;
+            }
+            if (!writer.Raced()) throw RegisterError("Cannot create file " + d.m_path);
+            if (attempt == kMaxAttempts)
+                throw RegisterError("The register file " + d.m_path +
+                                    " kept changing while it was written; the change was not written");
+            CatchUp();
+        }
+    }
+
+private:
+    // Reads the file again when it is not the one last seen. A file that is
+    // not there leaves the rows as they are: they all go into the new file.
+    void CatchUp() {
+        const FileIdentity disk = IdentityOf(m_document.m_path);
+        if (disk.exists && disk != m_document.m_seen) m_document.Reload();
+        m_base = disk.exists ? m_document.m_seen : FileIdentity();
+    }
+
+    RegisterDocument& m_document;
+    WriterLock m_lock;
+    FileIdentity m_base;  // what must still be on disk when the write replaces it
+    std::optional<std::string> m_failure;
+};
+
+void RegisterDocument::Load(const std::string& path) {
+    m_path = path;
+    m_seen = FileIdentity();
+    m_loaded = RegisterText::Load(path, &m_loadedIdentity);
+}
+
+void RegisterDocument::Fill() {
+    m_model.Fill(m_loaded);
+    m_seen = m_loadedIdentity;
+    m_pending.clear();
+    ++m_generation;
+    m_loaded = RegisterText();  // the rows hold the bytes now
+}
+
+void RegisterDocument::Retarget(const std::string& path) {
+    m_path = path;
+    m_seen = FileIdentity();
+}
+
+void RegisterDocument::Reload() {
+    FileIdentity identity;
+    RegisterText text = RegisterText::Load(m_path, &identity);
+    if (!identity.exists) return;  // gone since it was compared: keep the rows
+    if (onRowsReplacing) onRowsReplacing();
+    m_model.Fill(text);
+    m_seen = identity;
+    ++m_generation;
+    for (const Edit& edit : m_pending) Apply(edit);
+    if (onRowsReplaced) onRowsReplaced();
+}
+
+bool RegisterDocument::ReloadIfChanged() {
+    const FileIdentity disk = IdentityOf(m_path);
+    if (!disk.exists || disk == m_seen) return false;
+    const uint64_t before = m_generation;
+    try {
+        Reload();
+    } catch (const RegisterError&) {
+        return false;  // unreadable for now: the rows stay, and the next look tries again
+    }
+    return m_generation != before;
+}
+
+void RegisterDocument::Apply(const Edit& edit) {
+    if (edit.store) {
+        if (const auto row = m_model.Find(edit.item.RegID, true))
+            m_model.Update(*row, edit.item);
+        else
+            m_model.Append(edit.item);
+    } else {
+        m_model.EraseLines(edit.lines);
+    }
+}
+
+RegisterDocument::StoreOutcome RegisterDocument::Store(const RegistrationItem& item, bool overwriteConfirmed) {
+    Transaction transaction(*this);
+    if (!overwriteConfirmed && m_model.Find(item.RegID, true)) return StoreOutcome::NeedsOverwriteQuestion;
+    Edit edit{true, item, {}};
+    Apply(edit);  // a record that cannot be a line changes nothing and goes no further
+    m_pending.push_back(std::move(edit));
+    transaction.Write();
+    return StoreOutcome::Stored;
+}
+
+RegisterDocument::Selection RegisterDocument::Select(std::vector<size_t> rows) const {
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    Selection selection;
+    selection.generation = m_generation;
+    for (size_t row : rows)
+        if (row < m_model.Size()) selection.lines.push_back(m_model.WrittenLine(row));
+    selection.rows = std::move(rows);
+    return selection;
+}
+
+size_t RegisterDocument::Delete(const Selection& selection) {
+    Transaction transaction(*this);
+    const bool sameRows = selection.generation == m_generation && selection.rows.size() == selection.lines.size() &&
+                          (selection.rows.empty() || selection.rows.back() < m_model.Size());
+    size_t removed;
+    if (sameRows) {
+        m_model.Erase(selection.rows);
+        removed = selection.rows.size();
+    } else {
+        removed = m_model.EraseLines(selection.lines);
+    }
+    if (removed == 0) return 0;
+    m_pending.push_back(Edit{false, {}, selection.lines});
+    transaction.Write();
+    return removed;
+}
+
+}  // namespace corv

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <wx/timer.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class wxEventLoopSource;
+
+namespace corv {
+
+class FolderWatch;
+
+// Calls back soon after the register file may have changed on disk: at once
+// (after a short settling pause) when its folder reports a change of its entry,
+// and once a second in any case, for shared folders that report nothing. The
+// callback compares the file itself; a call without a change is cheap.
+class RegisterWatch {
+public:
+    explicit RegisterWatch(std::function<void()> look);
+    ~RegisterWatch();
+    RegisterWatch(const RegisterWatch&) = delete;
+    RegisterWatch& operator=(const RegisterWatch&) = delete;
+
+    // Watches the folder of path instead of any earlier one.
+    void Watch(const std::string& path);
+    void Stop();
+
+    static constexpr int kSettleMs = 50, kPollMs = 1000;
+
+private:
+    class Handler;
+    void Look();
+
+    std::function<void()> m_look;
+    std::unique_ptr<FolderWatch> m_folder;
+    std::unique_ptr<Handler> m_handler;
+    std::unique_ptr<wxEventLoopSource> m_source;
+    wxTimer m_settle, m_poll;
+};
+
+}  // namespace corv
