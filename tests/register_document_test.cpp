@@ -1,0 +1,288 @@
+// The register document against other writers of the same file: changes made
+// behind its back are read before its own change goes in, never written over.
+#include "register/register_document.h"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "register/register_error.h"
+#include "temp_dir.h"
+
+using corv::FileIdentity;
+using corv::IdentityOf;
+using corv::RegisterDocument;
+using corv::RegisterError;
+using corv::RegistrationItem;
+using corv::WriterLock;
+using corv::test::ReadBytes;
+using corv::test::TempDir;
+using corv::test::WriteBytes;
+
+namespace {
+
+std::string Line(const std::string& id, const std::string& key = "K") {
+    return "\"" + id + "\",\"01/02/2026\",\"" + key + "\",\"Standard\",\"\",\"\"\r\n";
+}
+
+RegistrationItem Item(const std::string& id, const std::string& key = "K") {
+    RegistrationItem item;
+    item.RegID = id;
+    item.RegDate = "01/02/2026";
+    item.LicKey = key;
+    item.Implementation = "Standard";
+    return item;
+}
+
+// The three ways another program changes the file: replaced by rename (what
+// every writer of ours does), appended to in place, rewritten in place with
+// the same size.
+enum class Outside { Rename, Append, SameSizeInPlace };
+
+void ChangeOutside(const std::string& path, Outside how, const std::string& newBytes) {
+    switch (how) {
+    case Outside::Rename: {
+        WriteBytes(path + ".new", newBytes);
+        std::filesystem::rename(path + ".new", path);
+        break;
+    }
+    case Outside::Append: {
+        const std::string old = ReadBytes(path);
+        ASSERT_EQ(newBytes.compare(0, old.size(), old), 0);
+        std::ofstream(path, std::ios::binary | std::ios::app) << newBytes.substr(old.size());
+        break;
+    }
+    case Outside::SameSizeInPlace: {
+        ASSERT_EQ(ReadBytes(path).size(), newBytes.size());
+        const struct stat before = [&] { struct stat st {}; ::stat(path.c_str(), &st); return st; }();
+        std::fstream(path, std::ios::binary | std::ios::in | std::ios::out) << newBytes;
+        // A coarse clock may give the same time: make it another, as time passing would.
+        timespec times[2] = {before.st_atim, before.st_mtim};
+        times[1].tv_sec += 1;
+        ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+        break;
+    }
+    }
+}
+
+class RegisterDocumentTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    std::string path = dir / "reg.csv";
+    RegisterDocument doc;
+    int replacing = 0, replaced = 0;
+
+    void Open(const std::string& bytes) {
+        WriteBytes(path, bytes);
+        doc.onRowsReplacing = [this] { ++replacing; };
+        doc.onRowsReplaced = [this] { ++replaced; };
+        doc.Load(path);
+        doc.Fill();
+    }
+    std::vector<std::string> Ids() const {
+        std::vector<std::string> ids;
+        for (size_t i = 0; i < doc.Model().Size(); ++i) ids.push_back(doc.Model().Field(i, 0));
+        return ids;
+    }
+};
+
+TEST_F(RegisterDocumentTest, StoreAfterAnOutsideChangeKeepsBothSides) {
+    for (Outside how : {Outside::Rename, Outside::Append}) {
+        SCOPED_TRACE(static_cast<int>(how));
+        Open(Line("A") + Line("B"));
+        ChangeOutside(path, how, Line("A") + Line("B") + Line("OUT"));
+        EXPECT_EQ(doc.Store(Item("MINE"), false), RegisterDocument::StoreOutcome::Stored);
+        EXPECT_EQ(ReadBytes(path), Line("A") + Line("B") + Line("OUT") + Line("MINE"));
+        EXPECT_EQ(Ids(), (std::vector<std::string>{"A", "B", "OUT", "MINE"}));
+        EXPECT_FALSE(doc.HasUnwrittenChanges());
+    }
+    // Rewritten in place, same size: the modification time tells.
+    Open(Line("A") + Line("B"));
+    ChangeOutside(path, Outside::SameSizeInPlace, Line("A") + Line("C"));
+    doc.Store(Item("MINE"), false);
+    EXPECT_EQ(ReadBytes(path), Line("A") + Line("C") + Line("MINE"));
+}
+
+TEST_F(RegisterDocumentTest, TheOverwriteQuestionComesFromTheFreshRows) {
+    Open(Line("A"));
+    ChangeOutside(path, Outside::Rename, Line("A") + Line("NEW", "THEIRS"));
+    // The rows this document had did not hold NEW; the file does now.
+    EXPECT_EQ(doc.Store(Item("new", "MINE"), false), RegisterDocument::StoreOutcome::NeedsOverwriteQuestion);
+    EXPECT_EQ(ReadBytes(path), Line("A") + Line("NEW", "THEIRS"));
+    EXPECT_EQ(Ids(), (std::vector<std::string>{"A", "NEW"}));
+    EXPECT_FALSE(doc.HasUnwrittenChanges());
+    // Yes: the fresh row is overwritten in place.
+    EXPECT_EQ(doc.Store(Item("new", "MINE"), true), RegisterDocument::StoreOutcome::Stored);
+    EXPECT_EQ(ReadBytes(path), Line("A") + Line("new", "MINE"));
+}
+
+TEST_F(RegisterDocumentTest, AnOverwrittenRecordThatOthersRemovedIsAppended) {
+    Open(Line("A") + Line("B") + Line("C"));
+    ChangeOutside(path, Outside::Rename, Line("A") + Line("C"));
+    doc.Store(Item("B", "NEW"), true);
+    EXPECT_EQ(ReadBytes(path), Line("A") + Line("C") + Line("B", "NEW"));
+}
+
+TEST_F(RegisterDocumentTest, DeleteGoesByTheLinesOnceTheRowsWereReadAfresh) {
+    Open(Line("A") + Line("B") + Line("C") + Line("D"));
+    const auto chosen = doc.Select({1, 3});  // B and D
+    // Meanwhile another writer puts a row on top and removes D.
+    ChangeOutside(path, Outside::Rename, Line("TOP") + Line("A") + Line("B") + Line("C"));
+    EXPECT_EQ(doc.Delete(chosen), 1u);
+    EXPECT_EQ(ReadBytes(path), Line("TOP") + Line("A") + Line("C"));
+    EXPECT_EQ(Ids(), (std::vector<std::string>{"TOP", "A", "C"}));
+}
+
+TEST_F(RegisterDocumentTest, DeleteOfRecordsAllGoneWritesNothing) {
+    Open(Line("A") + Line("B"));
+    const auto chosen = doc.Select({1});
+    ChangeOutside(path, Outside::Rename, Line("A") + Line("X"));
+    const FileIdentity theirs = IdentityOf(path);
+    EXPECT_EQ(doc.Delete(chosen), 0u);
+    EXPECT_EQ(IdentityOf(path), theirs);
+    EXPECT_EQ(Ids(), (std::vector<std::string>{"A", "X"}));
+}
+
+TEST_F(RegisterDocumentTest, DeleteKeepsTheChosenRowAmongEqualLinesWhileNothingChanged) {
+    // Two equal lines with a row between: the chosen one goes, not the first.
+    Open(Line("A") + Line("B") + Line("A"));
+    doc.Delete(doc.Select({2}));
+    EXPECT_EQ(ReadBytes(path), Line("A") + Line("B"));
+    // Once read afresh, equal lines go from the top, as many as were chosen.
+    Open(Line("A") + Line("B") + Line("A") + Line("A"));
+    const auto chosen = doc.Select({2, 3});
+    ChangeOutside(path, Outside::Append, Line("A") + Line("B") + Line("A") + Line("A") + Line("C"));
+    EXPECT_EQ(doc.Delete(chosen), 2u);
+    EXPECT_EQ(ReadBytes(path), Line("B") + Line("A") + Line("C"));
+}
+
+TEST_F(RegisterDocumentTest, DeleteMatchesHandWrittenLinesByTheirWrittenForm) {
+    Open("A 01/02/2026 K Standard \"\" \"\"\r\n" + Line("B"));
+    const auto chosen = doc.Select({0});
+    // Another copy of ours rewrote the file: the hand-written line is in written form now.
+    ChangeOutside(path, Outside::Rename, Line("A") + Line("B") + Line("C"));
+    EXPECT_EQ(doc.Delete(chosen), 1u);
+    EXPECT_EQ(ReadBytes(path), Line("B") + Line("C"));
+}
+
+TEST_F(RegisterDocumentTest, AWriterThatSlipsInBeforeTheRenameIsReadAndTheWriteDoneAgain) {
+    Open(Line("A"));
+    int slipped = 0;
+    doc.beforeReplace = [&] {
+        if (slipped++ == 0) std::ofstream(path, std::ios::binary | std::ios::app) << Line("LATE");
+    };
+    doc.Store(Item("MINE"), false);
+    EXPECT_EQ(slipped, 2);
+    EXPECT_EQ(ReadBytes(path), Line("A") + Line("LATE") + Line("MINE"));
+    EXPECT_FALSE(doc.HasUnwrittenChanges());
+}
+
+TEST_F(RegisterDocumentTest, AFileThatNeverHoldsStillGivesUpAndKeepsTheChange) {
+    Open(Line("A"));
+    int n = 0;
+    doc.beforeReplace = [&] { std::ofstream(path, std::ios::binary | std::ios::app) << Line("X" + std::to_string(n++)); };
+    try {
+        doc.Store(Item("MINE"), false);
+        FAIL() << "a file that keeps changing cannot be written";
+    } catch (const RegisterError& e) {
+        EXPECT_EQ(std::string(e.what()), "The register file " + path + " kept changing while it was written; the change was not written");
+    }
+    EXPECT_EQ(n, 5);
+    EXPECT_TRUE(doc.HasUnwrittenChanges());
+    EXPECT_EQ(Ids().back(), "MINE");
+    // The file is theirs, whole, with no temporary of ours beside it.
+    EXPECT_EQ(ReadBytes(path).find("MINE"), std::string::npos);
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+        EXPECT_TRUE(entry.path().filename() == "reg.csv" || entry.path().filename() == ".reg.csv.lock") << entry.path();
+    // The next write that goes through holds it.
+    doc.beforeReplace = nullptr;
+    doc.Store(Item("NEXT"), false);
+    EXPECT_NE(ReadBytes(path).find(Line("MINE") + Line("NEXT")), std::string::npos);
+    EXPECT_FALSE(doc.HasUnwrittenChanges());
+}
+
+TEST_F(RegisterDocumentTest, AChangeThatCouldNotBeWrittenIsMadeAgainOnEveryFreshReading) {
+    const std::string folder = dir / "gone";
+    std::filesystem::create_directories(folder);
+    path = folder + "/reg.csv";
+    Open(Line("A"));
+    std::filesystem::remove_all(folder);
+    EXPECT_THROW(doc.Store(Item("MINE"), false), RegisterError);
+    EXPECT_TRUE(doc.HasUnwrittenChanges());
+    EXPECT_EQ(Ids(), (std::vector<std::string>{"A", "MINE"}));
+    // Another writer brings the file back: the rows are the file's plus the change.
+    std::filesystem::create_directories(folder);
+    WriteBytes(path, Line("A") + Line("THEIRS"));
+    EXPECT_TRUE(doc.ReloadIfChanged());
+    EXPECT_EQ(Ids(), (std::vector<std::string>{"A", "THEIRS", "MINE"}));
+    EXPECT_TRUE(doc.HasUnwrittenChanges());
+    doc.Delete(doc.Select({0}));
+    EXPECT_EQ(ReadBytes(path), Line("THEIRS") + Line("MINE"));
+    EXPECT_FALSE(doc.HasUnwrittenChanges());
+}
+
+TEST_F(RegisterDocumentTest, ReloadFollowsOutsideChangesOnly) {
+    Open(Line("A"));
+    EXPECT_FALSE(doc.ReloadIfChanged());  // nothing changed
+    doc.Store(Item("B"), false);
+    EXPECT_FALSE(doc.ReloadIfChanged());  // its own write is no change
+    EXPECT_EQ(replaced, 0);
+    ChangeOutside(path, Outside::Append, Line("A") + Line("B") + Line("C"));
+    const uint64_t generation = doc.Generation();
+    EXPECT_TRUE(doc.ReloadIfChanged());
+    EXPECT_EQ(Ids(), (std::vector<std::string>{"A", "B", "C"}));
+    EXPECT_EQ(replacing, 1);
+    EXPECT_EQ(replaced, 1);
+    EXPECT_GT(doc.Generation(), generation);
+    EXPECT_FALSE(doc.ReloadIfChanged());
+    // A register that disappears leaves the rows as they are; the next change
+    // writes them all.
+    std::filesystem::remove(path);
+    EXPECT_FALSE(doc.ReloadIfChanged());
+    EXPECT_EQ(Ids().size(), 3u);
+    doc.Store(Item("D"), false);
+    EXPECT_EQ(ReadBytes(path), Line("A") + Line("B") + Line("C") + Line("D"));
+}
+
+TEST_F(RegisterDocumentTest, AWriterHoldingTheLockIsWaitedForAndItsChangeKept) {
+    Open(Line("A"));
+    auto holder = std::make_unique<WriterLock>(path, 0);
+    ASSERT_TRUE(holder->Held());
+    // The holder writes, then lets go, while the document waits for the lock.
+    std::thread other([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        ChangeOutside(path, Outside::Rename, Line("A") + Line("LOCKED"));
+        holder.reset();
+    });
+    doc.Store(Item("MINE"), false);
+    other.join();
+    EXPECT_EQ(ReadBytes(path), Line("A") + Line("LOCKED") + Line("MINE"));
+}
+
+TEST(FileIdentityTest, TellsEveryKindOfChange) {
+    TempDir dir;
+    const std::string path = dir / "f";
+    EXPECT_FALSE(IdentityOf(path).exists);
+    WriteBytes(path, "abc");
+    const FileIdentity first = IdentityOf(path);
+    EXPECT_TRUE(first.exists);
+    EXPECT_EQ(first.size, 3u);
+    EXPECT_EQ(IdentityOf(path), first);
+    ChangeOutside(path, Outside::SameSizeInPlace, "abd");
+    EXPECT_NE(IdentityOf(path), first);
+    ChangeOutside(path, Outside::Append, "abdx");
+    EXPECT_EQ(IdentityOf(path).size, 4u);
+    const FileIdentity before = IdentityOf(path);
+    ChangeOutside(path, Outside::Rename, "abdx");
+    EXPECT_NE(IdentityOf(path).inode, before.inode);
+    std::filesystem::create_directory(dir / "d");
+    EXPECT_FALSE(IdentityOf(dir / "d").exists);  // only a regular file is a register
+}
+
+}  // namespace
