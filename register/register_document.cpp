@@ -42,21 +42,36 @@ public:
         RegisterDocument& d = m_document;
         for (int attempt = 1;; ++attempt) {
             AtomicFileWriter writer(d.m_path, m_lock);
+            // The file being replaced, held open across the rename: a writer that
+            // takes no lock may still write into it in that instant.
+            InputFile replaced;
+            bool holding = false;
             const bool written =
                 writer.Open() && d.m_model.Write([&](std::string_view piece) { return writer.Write(piece); }) &&
                 writer.Commit([&] {
-                    if (d.beforeReplace) d.beforeReplace();
-                    return IdentityOf(d.m_path) == m_base;
+                    if (d.duringReplace) d.duringReplace(ReplaceStep::BeforeCheck);
+                    holding = m_base.exists && replaced.Open(d.m_path);
+                    const bool same = (holding ? replaced.Identity() : IdentityOf(d.m_path)) == m_base;
+                    if (same && d.duringReplace) d.duringReplace(ReplaceStep::BeforeRename);
+                    return same;
                 });
+            const bool lastAttempt = attempt == kMaxAttempts;
             if (written) {
                 d.m_seen = writer.Written();
-                d.m_pending.clear();
-                return;
+                if (!holding || replaced.Identity() == m_base) {
+                    d.m_pending.clear();
+                    return;
+                }
+                // Written into while it was replaced: its rows, with the changes
+                // made again, go into the file once more.
+                if (lastAttempt) throw KeptChanging();
+                d.ReloadFrom(replaced);
+                d.m_seen = writer.Written();  // what the path holds now: the next write replaces it
+                m_base = d.m_seen;
+                continue;
             }
             if (!writer.Raced()) throw RegisterError("Cannot create file " + d.m_path);
-            if (attempt == kMaxAttempts)
-                throw RegisterError("The register file " + d.m_path +
-                                    " kept changing while it was written; the change was not written");
+            if (lastAttempt) throw KeptChanging();
             CatchUp();
         }
     }
@@ -68,6 +83,11 @@ private:
         const FileIdentity disk = IdentityOf(m_document.m_path);
         if (disk.exists && disk != m_document.m_seen) m_document.Reload();
         m_base = disk.exists ? m_document.m_seen : FileIdentity();
+    }
+
+    RegisterError KeptChanging() const {
+        return RegisterError("The register file " + m_document.m_path +
+                             " kept changing while it was written; the change was not written");
     }
 
     RegisterDocument& m_document;
@@ -99,7 +119,16 @@ void RegisterDocument::Reload() {
     FileIdentity identity;
     RegisterText text = RegisterText::Load(m_path, &identity);
     if (!identity.exists) return;  // gone since it was compared: keep the rows
-    if (onRowsReplacing) onRowsReplacing();
+    Replace(text, identity);
+}
+
+void RegisterDocument::ReloadFrom(InputFile& file) {
+    FileIdentity identity;
+    RegisterText text = RegisterText::Read(file, m_path, &identity);
+    Replace(text, identity);
+}
+
+void RegisterDocument::Replace(const RegisterText& text, const FileIdentity& identity) {    if (onRowsReplacing) onRowsReplacing();
     m_model.Fill(text);
     m_seen = identity;
     ++m_generation;

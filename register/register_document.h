@@ -67,9 +67,10 @@ public:
     // be read leaves the rows as they are.
     bool ReloadIfChanged();
 
-    // Runs just before a write replaces the file (for tests of a writer that
-    // slips in then).
-    std::function<void()> beforeReplace;
+    // Runs as a write replaces the file: before it compares the file once
+    // more, and between that and the rename (for tests of writers that slip in).
+    enum class ReplaceStep { BeforeCheck, BeforeRename };
+    std::function<void(ReplaceStep)> duringReplace;
 
 private:
     struct Edit {
@@ -80,6 +81,9 @@ private:
     class Transaction;
 
     void Reload();
+    void ReloadFrom(InputFile& file);
+    // The rows become the text's, with the changes the file does not hold made again.
+    void Replace(const RegisterText& text, const FileIdentity& identity);
     void Apply(const Edit& edit);
 
     std::string m_path;

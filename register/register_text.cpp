@@ -15,6 +15,11 @@ RegisterText RegisterText::Load(const std::string& path, FileIdentity* identity)
     if (!FileExists(path)) return text;
     InputFile file;
     if (!file.Open(path)) throw RegisterError("Cannot open file " + path);
+    return Read(file, path, identity);
+}
+
+RegisterText RegisterText::Read(InputFile& file, const std::string& path, FileIdentity* identity) {
+    RegisterText text;
     // A writer that writes into the file while it is read (ours replace it
     // whole) would leave a torn copy: read again, a few times, until the file
     // held still from start to end.

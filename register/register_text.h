@@ -39,6 +39,8 @@ public:
     // cannot be read. identity, when given, receives the identity of the file
     // whose bytes were read (one that does not exist when none was there).
     static RegisterText Load(const std::string& path, FileIdentity* identity = nullptr);
+    // The same from a file already open; path names it in the error.
+    static RegisterText Read(InputFile& file, const std::string& path, FileIdentity* identity);
     static RegisterText FromBytes(std::string_view bytes);
 
     size_t LineCount() const { return m_lines.size(); }

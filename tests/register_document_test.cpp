@@ -174,8 +174,9 @@ TEST_F(RegisterDocumentTest, DeleteMatchesHandWrittenLinesByTheirWrittenForm) {
 TEST_F(RegisterDocumentTest, AWriterThatSlipsInBeforeTheRenameIsReadAndTheWriteDoneAgain) {
     Open(Line("A"));
     int slipped = 0;
-    doc.beforeReplace = [&] {
-        if (slipped++ == 0) std::ofstream(path, std::ios::binary | std::ios::app) << Line("LATE");
+    doc.duringReplace = [&](RegisterDocument::ReplaceStep step) {
+        if (step == RegisterDocument::ReplaceStep::BeforeCheck && slipped++ == 0)
+            ChangeOutside(path, Outside::Rename, Line("A") + Line("LATE"));
     };
     doc.Store(Item("MINE"), false);
     EXPECT_EQ(slipped, 2);
@@ -183,10 +184,29 @@ TEST_F(RegisterDocumentTest, AWriterThatSlipsInBeforeTheRenameIsReadAndTheWriteD
     EXPECT_FALSE(doc.HasUnwrittenChanges());
 }
 
+TEST_F(RegisterDocumentTest, AnAppendIntoTheFileBeingReplacedIsWrittenAgain) {
+    // An appender without the lock opened the file before the rename and writes
+    // after the last comparison: its record lands in the replaced file.
+    Open(Line("A"));
+    int appended = 0;
+    doc.duringReplace = [&](RegisterDocument::ReplaceStep step) {
+        if (step == RegisterDocument::ReplaceStep::BeforeRename && appended++ == 0)
+            std::ofstream(path, std::ios::binary | std::ios::app) << Line("LATE");
+    };
+    doc.Store(Item("MINE"), false);
+    EXPECT_EQ(appended, 2);
+    EXPECT_EQ(ReadBytes(path), Line("A") + Line("LATE") + Line("MINE"));
+    EXPECT_EQ(Ids(), (std::vector<std::string>{"A", "LATE", "MINE"}));
+    EXPECT_FALSE(doc.HasUnwrittenChanges());
+}
+
 TEST_F(RegisterDocumentTest, AFileThatNeverHoldsStillGivesUpAndKeepsTheChange) {
     Open(Line("A"));
     int n = 0;
-    doc.beforeReplace = [&] { std::ofstream(path, std::ios::binary | std::ios::app) << Line("X" + std::to_string(n++)); };
+    doc.duringReplace = [&](RegisterDocument::ReplaceStep step) {
+        if (step == RegisterDocument::ReplaceStep::BeforeCheck)
+            std::ofstream(path, std::ios::binary | std::ios::app) << Line("X" + std::to_string(n++));
+    };
     try {
         doc.Store(Item("MINE"), false);
         FAIL() << "a file that keeps changing cannot be written";
@@ -201,7 +221,7 @@ TEST_F(RegisterDocumentTest, AFileThatNeverHoldsStillGivesUpAndKeepsTheChange) {
     for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
         EXPECT_TRUE(entry.path().filename() == "reg.csv" || entry.path().filename() == ".reg.csv.lock") << entry.path();
     // The next write that goes through holds it.
-    doc.beforeReplace = nullptr;
+    doc.duringReplace = nullptr;
     doc.Store(Item("NEXT"), false);
     EXPECT_NE(ReadBytes(path).find(Line("MINE") + Line("NEXT")), std::string::npos);
     EXPECT_FALSE(doc.HasUnwrittenChanges());

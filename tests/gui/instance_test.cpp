@@ -58,10 +58,10 @@ protected:
         return pid;
     }
     std::string WindowOf(pid_t pid) {
-        return Output("xdotool search --onlyvisible --pid " + std::to_string(pid) + " --name '^Corvane Manager$' 2>/dev/null | head -1");
+        return Output("xdotool search --all --onlyvisible --pid " + std::to_string(pid) + " --name '^Corvane Manager$' 2>/dev/null | head -1");
     }
     std::string MainWindowOf(pid_t pid) {
-        return Output("xdotool search --pid " + std::to_string(pid) + " --name '^Corvane Manager$' 2>/dev/null | head -1");
+        return Output("xdotool search --all --pid " + std::to_string(pid) + " --name '^Corvane Manager$' 2>/dev/null | head -1");
     }
     bool Viewable(const std::string& window) {
         return Output("xwininfo -id " + window + " | grep 'Map State'").find("IsViewable") != std::string::npos;

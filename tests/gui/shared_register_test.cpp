@@ -1,0 +1,253 @@
+// One register, several writers: the window's list follows changes made on
+// disk by others, and its own changes never write over theirs. The other
+// writers are real: an appender program and a second corvman at another path.
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <set>
+#include <sstream>
+
+#include "app/commands.h"
+#include "app/frame_list.h"
+#include "app/frame_view.h"
+#include "gui_harness.h"
+#include "process_harness.h"
+#include "register/ui/register_list_view.h"
+#include "register/ui/register_watch.h"
+
+namespace corv::test {
+namespace {
+
+std::string Line(const std::string& id, const std::string& key = "K") {
+    return "\"" + id + "\",\"01/02/2026\",\"" + key + "\",\"Standard\",\"\",\"\"\r\n";
+}
+
+// Replaces the file as writers of ours do: whole, by rename.
+void ReplaceFile(const std::string& path, const std::string& bytes) {
+    WriteBytes(path + ".tmp", bytes);
+    std::filesystem::rename(path + ".tmp", path);
+}
+
+std::vector<std::string> LinesOf(const std::string& bytes) {
+    std::vector<std::string> lines;
+    std::istringstream in(bytes);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+class SharedRegisterTest : public MainWindowTest {
+protected:
+    RegisterListView* List() const { return frame->FrameList()->ListViewList; }
+    TFrameView* View() const { return frame->FrameView(); }
+    std::string Register() const { return DefaultRegister(); }
+    std::vector<std::string> SelectedIds() const {
+        std::vector<std::string> ids;
+        for (size_t row : List()->SelectedRows()) ids.push_back(frame->Model().Field(row, 0));
+        return ids;
+    }
+    long Rows() const { return List()->GetItemCount(); }
+    void StoreAs(const std::string& id) {
+        ClickRow(0);
+        TypeInto(View()->EditRegID, id);
+        frame->ProcessCommand(ID_SAVE);
+    }
+};
+
+TEST_F(SharedRegisterTest, TheListFollowsAnOutsideChangeAndKeepsTheOperatorsPlace) {
+    WriteRegister(SampleRegister(300));
+    Start();
+    ClickRow(4);                  // ID5, now on the screen
+    ClickRow(6, wxMOD_CONTROL);   // ID7
+    ClickRow(9, wxMOD_CONTROL);   // ID10
+    TypeInto(frame->FrameList()->EditSearch, "ID100");
+    frame->ProcessCommand(ID_FIND);  // adds ID100 and scrolls it to the top
+    ASSERT_EQ(List()->GetTopItem(), 99);
+    TypeInto(View()->EditNote, "typed, not stored");
+
+    // Another writer puts two rows on top and removes ID7.
+    std::string bytes = SampleRegister(300);
+    const std::string id7 = LinesOf(bytes)[6] + "\n";
+    bytes.erase(bytes.find(id7), id7.size());
+    const auto changed = std::chrono::steady_clock::now();
+    ReplaceFile(Register(), Line("NEW1") + Line("NEW2") + bytes);
+    ASSERT_TRUE(WaitUntil([&] { return Rows() == 301; }, 1000)) << "the list did not follow within a second";
+    const auto followed = std::chrono::steady_clock::now() - changed;
+    EXPECT_LT(followed, std::chrono::seconds(1));
+
+    EXPECT_EQ(SelectedIds(), (std::vector<std::string>{"ID5", "ID10", "ID100"}));
+    EXPECT_EQ(List()->GetTopItem(), 100);  // ID100's new row
+    EXPECT_EQ(List()->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED), 100);
+    // The record on the screen is the operator's, untouched.
+    EXPECT_EQ(View()->EditRegID->GetValue(), "ID5");
+    EXPECT_EQ(View()->EditNote->GetValue(), "typed, not stored");
+    EXPECT_EQ(StatusText(0), " Registration List: 3 item(s) selected");
+    EXPECT_EQ(StatusText(1), " Active item: 7");
+    EXPECT_EQ(ReadBytes(Register()), Line("NEW1") + Line("NEW2") + bytes);  // reading wrote nothing
+}
+
+TEST_F(SharedRegisterTest, AStoreBeforeTheListCaughtUpKeepsTheOutsideRows) {
+    WriteRegister(SampleRegister(3));
+    Start();
+    ClickRow(0);
+    TypeInto(View()->EditRegID, "mine");
+    // Written and stored with no event in between: the watch has not looked yet.
+    ReplaceFile(Register(), SampleRegister(3) + Line("OUTSIDE"));
+    frame->ProcessCommand(ID_SAVE);
+    const auto lines = LinesOf(ReadBytes(Register()));
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[3] + "\n", Line("OUTSIDE"));
+    EXPECT_EQ(lines[4].rfind("\"MINE\",", 0), 0u);
+    EXPECT_EQ(Rows(), 5);
+    EXPECT_EQ(frame->Model().Field(3, 0), "OUTSIDE");
+}
+
+TEST_F(SharedRegisterTest, TheOverwriteQuestionIsAskedOfARecordOnlyTheFileHasYet) {
+    WriteRegister(SampleRegister(2));
+    Start();
+    ClickRow(0);
+    TypeInto(View()->EditRegID, "new");
+    ReplaceFile(Register(), SampleRegister(2) + Line("NEW", "THEIRS"));
+    auto box = std::make_shared<ShownBox>();
+    wxTEST_DIALOG(frame->ProcessCommand(ID_SAVE), ExpectBox(wxID_YES, box));
+    EXPECT_EQ(box->message, "The Registration ID NEW already exists in Registration List.\r\n\r\nDo you want to overwrite it?");
+    const auto lines = LinesOf(ReadBytes(Register()));
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_NE(lines[2].find("\"KEY-1\""), std::string::npos) << lines[2];  // the record from the screen, in place
+}
+
+TEST_F(SharedRegisterTest, DeleteRemovesTheChosenRecordEvenWhenRowsMovedDuringTheQuestion) {
+    WriteRegister(SampleRegister(3));
+    Start();
+    ClickRow(1);  // ID2
+    // While the question is open another writer puts a row on top.
+    wxTEST_DIALOG(frame->ProcessCommand(ID_DELETE), ExpectDialog<wxMessageDialog>([&](wxMessageDialog*) {
+                      ReplaceFile(Register(), Line("TOP") + SampleRegister(3));
+                      return wxID_YES;
+                  }));
+    const std::string sample = SampleRegister(3);
+    const auto lines = LinesOf(sample);
+    EXPECT_EQ(ReadBytes(Register()), Line("TOP") + lines[0] + "\n" + lines[2] + "\n");
+    EXPECT_EQ(Rows(), 3);
+    EXPECT_EQ(StatusText(0), " Registration List: 3 item(s)");
+}
+
+TEST_F(SharedRegisterTest, ARegisterThatDisappearsKeepsTheListForTheNextWrite) {
+    WriteRegister(SampleRegister(4));
+    Start();
+    std::filesystem::remove(Register());
+    Pump(RegisterWatch::kPollMs + 300);
+    EXPECT_EQ(Rows(), 4);
+    StoreAs("five");
+    const auto lines = LinesOf(ReadBytes(Register()));
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[4].rfind("\"FIVE\",", 0), 0u);
+}
+
+// The operator stores records while an appender adds its own, with and without
+// the writers' lock; nothing of either side is lost, and the list shows all.
+TEST_F(SharedRegisterTest, AnAppenderAndTheOperatorLoseNothing) {
+    for (const std::string mode : {"lock", "nolock"}) {
+        SCOPED_TRACE(mode);
+        WriteRegister(SampleRegister(5));
+        Start();
+        const pid_t appender = Spawn({BuildBin("corv_test_appender"), Register(), "30", mode, "APP", "40"});
+        for (int i = 1; i <= 8; ++i) StoreAs("op" + std::to_string(i));
+        ASSERT_EQ(WaitExit(appender, 20000), 0);
+        std::set<std::string> ids;
+        for (const std::string& line : LinesOf(ReadBytes(Register()))) ids.insert(line.substr(1, line.find('"', 1) - 1));
+        EXPECT_EQ(ids.size(), 5u + 30 + 8);
+        for (int i = 1; i <= 30; ++i) EXPECT_TRUE(ids.count("APP" + std::to_string(i))) << i;
+        for (int i = 1; i <= 8; ++i) EXPECT_TRUE(ids.count("OP" + std::to_string(i))) << i;
+        EXPECT_TRUE(WaitUntil([&] { return Rows() == 43; }, 1500)) << Rows();
+        frame->Destroy();
+        frame = nullptr;
+        Pump(50);
+    }
+}
+
+std::string Output(const std::string& command) {
+    std::string out = CommandOutput(command);
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+    return out;
+}
+
+// The window of this test and a second corvman, installed at another path and
+// set to the same register, driven by its operator's keys.
+class TwoCopiesTest : public SharedRegisterTest {
+protected:
+    PrivateRuntime runtime;
+    pid_t windowManager = -1, second = -1;
+
+    TwoCopiesTest() {
+        windowManager = Spawn({"/usr/bin/openbox", "--sm-disable"});
+        Pump(500);
+    }
+    ~TwoCopiesTest() override {
+        for (pid_t pid : {second, windowManager}) {
+            if (pid <= 0) continue;
+            ::kill(pid, SIGTERM);
+            WaitExit(pid, 2000);
+        }
+    }
+    // Starts the second copy and waits for its window.
+    std::string StartSecond() {
+        const std::string program = dir / "other/corvman";
+        std::filesystem::create_directories(dir / "other");
+        CopyProgram(BuildBin("corvman"), program);
+        WriteBytes(dir / "other/CORVMAN.INI", "[RegistrationFile]\nFileName=" + Register() + "\n");
+        second = Spawn({program});
+        std::string window;
+        EXPECT_TRUE(WaitUntil([&] {
+            window = Output("xdotool search --all --onlyvisible --pid " + std::to_string(second) +
+                            " --name '^Corvane Manager$' 2>/dev/null | head -1");
+            return !window.empty();
+        }, 8000));
+        Pump(500);
+        return window;
+    }
+    // The second copy's operator: Find the ID, Enter puts its row on the
+    // screen, Ctrl+S stores it, and Enter answers Yes to the overwrite question.
+    void OverwriteInSecond(const std::string& window, const std::string& id) {
+        Output("xdotool windowactivate --sync " + window);
+        Pump(200);
+        for (const std::string& keys : std::vector<std::string>{"key ctrl+f", "type " + id, "key Return", "key Return", "key ctrl+s"}) {
+            Output("xdotool " + keys);
+            Pump(250);
+        }
+        ASSERT_TRUE(WaitUntil([&] { return Output("xdotool getactivewindow getwindowname 2>/dev/null") == "Confirm"; }, 3000));
+        Output("xdotool key Return");
+    }
+};
+
+// Both copies had the register open before either stored: copy 1 adds a
+// record, then copy 2 overwrites another. The file keeps both, and copy 1's
+// list shows copy 2's change without a restart.
+TEST_F(TwoCopiesTest, TwoCopiesLoadedBeforeEitherStoredKeepEachOthersChanges) {
+    WriteRegister(SampleRegister(3));
+    Start();
+    const std::string window = StartSecond();
+    ASSERT_FALSE(window.empty());
+
+    // Under a window manager the keys go to the active window: make it this one.
+    Output("xdotool search --all --onlyvisible --pid " + std::to_string(::getpid()) +
+           " --name '^Corvane Manager$' | head -1 | xargs -r xdotool windowactivate --sync");
+    Pump(300);
+    StoreAs("x1");
+    ASSERT_EQ(View()->EditRegID->GetValue(), "X1");
+    OverwriteInSecond(window, "ID2");
+    const std::string oldId2 = LinesOf(SampleRegister(3))[1];
+    ASSERT_TRUE(WaitUntil([&] {
+        const auto lines = LinesOf(ReadBytes(Register()));
+        return lines.size() == 4 && lines[1].rfind("\"ID2\",", 0) == 0 && lines[1] + "\n" != oldId2 + "\n";
+    }, 5000)) << ReadBytes(Register());
+    const auto lines = LinesOf(ReadBytes(Register()));
+    EXPECT_EQ(lines[3].rfind("\"X1\",", 0), 0u);
+    // Copy 1's list took copy 2's new date of ID2.
+    EXPECT_TRUE(WaitUntil([&] { return frame->Model().WrittenLine(1) + "\r" == lines[1]; }, 1500));
+    EXPECT_EQ(Rows(), 4);
+}
+
+}  // namespace
+}  // namespace corv::test
