@@ -48,6 +48,10 @@ private:
     bool m_unavailable = false;
 };
 
+// Removes the temporaries that a writer of ours killed between link and rename
+// left beside path, when there are any and no writer holds the lock now.
+void SweepStaleTemporaries(const std::string& path);
+
 // The path a writer really replaces: a symbolic link is followed to its file.
 std::string ResolveWriteTarget(const std::string& path);
 

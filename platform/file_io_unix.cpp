@@ -49,20 +49,26 @@ void SplitPath(const std::string& path, std::string& folder, std::string& name) 
     folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-// Removes ".<name>.XXXXXX" files in folder: under the writers' lock, a temporary
+// The ".<name>.XXXXXX" files in folder: under the writers' lock, a temporary
 // of ours is one that a crash left between link and rename.
-void SweepTemporaries(const std::string& folder, const std::string& name) {
+std::vector<std::string> Temporaries(const std::string& folder, const std::string& name) {
+    std::vector<std::string> found;
     const std::string prefix = "." + name + ".";
     DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
-    if (!dir) return;
+    if (!dir) return found;
     while (const dirent* entry = ::readdir(dir)) {
         const std::string candidate = entry->d_name;
         if (candidate.size() != prefix.size() + 6 || candidate.compare(0, prefix.size(), prefix) != 0) continue;
         const bool six = std::all_of(candidate.begin() + static_cast<long>(prefix.size()), candidate.end(),
                                      [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
-        if (six) ::unlink((folder + candidate).c_str());
+        if (six) found.push_back(folder + candidate);
     }
     ::closedir(dir);
+    return found;
+}
+
+void SweepTemporaries(const std::string& folder, const std::string& name) {
+    for (const std::string& path : Temporaries(folder, name)) ::unlink(path.c_str());
 }
 
 constexpr int kOwnLockTimeoutMs = 10000;
@@ -112,6 +118,13 @@ WriterLock::WriterLock(const std::string& path, int timeoutMs) {
         ::nanosleep(&pause, nullptr);
     }
     SweepTemporaries(folder, name);
+}
+
+void SweepStaleTemporaries(const std::string& path) {
+    std::string folder, name;
+    SplitPath(ResolveWriteTarget(path), folder, name);
+    if (Temporaries(folder, name).empty()) return;  // the usual case: no lock file is made
+    WriterLock sweep(path, 0);  // sweeps once it holds the lock; a busy lock means a live writer
 }
 
 WriterLock::~WriterLock() {

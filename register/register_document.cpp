@@ -99,6 +99,7 @@ private:
 void RegisterDocument::Load(const std::string& path) {
     m_path = path;
     m_seen = FileIdentity();
+    SweepStaleTemporaries(path);  // what a writer killed in the instant before its rename left
     m_loaded = RegisterText::Load(path, &m_loadedIdentity);
 }
 

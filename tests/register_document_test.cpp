@@ -285,6 +285,28 @@ TEST_F(RegisterDocumentTest, AWriterHoldingTheLockIsWaitedForAndItsChangeKept) {
     EXPECT_EQ(ReadBytes(path), Line("A") + Line("LOCKED") + Line("MINE"));
 }
 
+TEST_F(RegisterDocumentTest, LoadingRemovesTemporariesAKilledWriterLeftButNotALiveWritersOne) {
+    WriteBytes(path, Line("A"));
+    const std::string left = dir / ".reg.csv.Ab3xY9", unrelated = dir / ".reg.csv.notours";
+    WriteBytes(unrelated, "x");
+    {
+        WriterLock writing(path, 0);
+        ASSERT_TRUE(writing.Held());
+        // A live writer's temporary, in the instant before its rename: no leftover.
+        WriteBytes(left, "half a register");
+        RegisterDocument other;
+        other.Load(path);
+        EXPECT_TRUE(std::filesystem::exists(left));
+    }
+    doc.Load(path);
+    EXPECT_FALSE(std::filesystem::exists(left));
+    EXPECT_TRUE(std::filesystem::exists(unrelated));
+    // Without leftovers, loading makes no lock file.
+    std::filesystem::remove(dir / ".reg.csv.lock");
+    doc.Load(path);
+    EXPECT_FALSE(std::filesystem::exists(dir / ".reg.csv.lock"));
+}
+
 TEST(FileIdentityTest, TellsEveryKindOfChange) {
     TempDir dir;
     const std::string path = dir / "f";
