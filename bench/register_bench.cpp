@@ -1,4 +1,4 @@
-// Prints load, store, find and memory figures for generated registers.
+// Prints load, store, find, reload and memory figures for generated registers.
 //   register_bench [RECORDS...]        (default 10000 100000 1000000)
 // Each size is measured in a fresh child process so that its peak memory is its own.
 #include <sys/resource.h>
@@ -13,8 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "register/register_model.h"
-#include "register/register_text.h"
+#include "register/register_document.h"
 #include "register_generator.h"
 
 namespace {
@@ -38,26 +37,48 @@ long PeakKb() {
     return usage.ru_maxrss;
 }
 
+// What another writer does between two of ours: one record appended in place.
+void AppendOutside(const std::string& path, size_t n) {
+    std::ofstream(path, std::ios::binary | std::ios::app)
+        << "\"OUTSIDE-" << n << "\",\"13/12/2026\",\"KEY\",\"Standard\",\"\",\"\"\r\n";
+}
+
 int Measure(const std::string& path, size_t records) {
     const long baseKb = ResidentKb();
     const auto fileBytes = std::filesystem::file_size(path);
 
     auto start = Clock::now();
-    corv::RegisterModel model;
-    model.Fill(corv::RegisterText::Load(path));
+    corv::RegisterDocument document;
+    document.Load(path);
+    document.Fill();
     const double loadMs = Ms(start);
     const long peakKb = PeakKb() - baseKb;
+    const corv::RegisterModel& model = document.Model();
 
-    // One store: an edited row, then the whole file rewritten atomically with flush.
-    start = Clock::now();
+    // One store: an edited record, then the whole file rewritten atomically with flush.
     corv::RegistrationItem item = model.Item(records / 2);
     item.Note = "changed by the benchmark";
-    model.Update(records / 2, item);
-    model.Save(path);
+    start = Clock::now();
+    document.Store(item, true);
     const double storeMs = Ms(start);
 
+    // Another writer appended a record: the list reads the file again.
+    AppendOutside(path, 1);
+    start = Clock::now();
+    const bool reloaded = document.ReloadIfChanged();
+    const double reloadMs = Ms(start);
+
+    // Another writer appended a record that the list has not seen: the store
+    // reads the file first, then writes.
+    AppendOutside(path, 2);
+    item.Note = "changed again";
+    start = Clock::now();
+    document.Store(item, true);
+    const double changedStoreMs = Ms(start);
+    const bool kept = model.Size() == records + 2;
+
     // Prefix finds: the last row (a full scan that matches) and a text no row has.
-    const std::string last = model.Field(model.Size() - 1, 0).substr(0, 9);
+    const std::string last = model.Field(model.Size() - 3, 0).substr(0, 9);
     start = Clock::now();
     const auto found = model.Find(last, false);
     const double findMs = Ms(start);
@@ -70,6 +91,9 @@ int Measure(const std::string& path, size_t records) {
                 records, fileBytes / 1e6, loadMs, storeMs, findMs, missMs, peakKb / 1024.0,
                 peakKb * 1024.0 / fileBytes, (peakKb * 1024.0 - fileBytes) / records,
                 (found && !missing) ? "" : "  [find gave a wrong answer]");
+    std::printf("%9s after an outside change: reload %7.1f ms = %.2f x load | store %7.1f ms = %.2f x (load + store)%s\n",
+                "", reloadMs, reloadMs / loadMs, changedStoreMs, changedStoreMs / (loadMs + storeMs),
+                (reloaded && kept) ? "" : "  [an outside record was lost]");
     return 0;
 }
 
