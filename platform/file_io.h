@@ -68,7 +68,9 @@ public:
     uint64_t Size() const;
     FileIdentity Identity() const;
     // Reads exactly size bytes from the start; false on a short read or error.
-    bool ReadAll(char* destination, uint64_t size);
+    bool ReadAll(char* destination, uint64_t size) { return ReadAt(destination, size, 0); }
+    // Reads exactly size bytes from offset on; false on a short read or error.
+    bool ReadAt(char* destination, uint64_t size, uint64_t offset);
 
 private:
     int m_fd = -1;
@@ -97,6 +99,9 @@ public:
     // when it returns false the target is left alone and Commit returns false
     // with Raced() true. After a commit, Written() is the new file's identity.
     bool Commit(const std::function<bool()>& beforeReplace = {});
+    // Only from within beforeReplace: adds bytes to the end of the file about to
+    // replace the target, flushed to disk; Written() follows.
+    bool AppendBeforeReplace(std::string_view bytes);
     bool Raced() const { return m_raced; }
     const FileIdentity& Written() const { return m_written; }
 

@@ -169,10 +169,10 @@ FileIdentity InputFile::Identity() const {
     return IdentityFromStat(st);
 }
 
-bool InputFile::ReadAll(char* destination, uint64_t size) {
+bool InputFile::ReadAt(char* destination, uint64_t size, uint64_t offset) {
     uint64_t done = 0;
     while (done < size) {
-        const ssize_t got = ::pread(m_fd, destination + done, size - done, static_cast<off_t>(done));
+        const ssize_t got = ::pread(m_fd, destination + done, size - done, static_cast<off_t>(offset + done));
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) return false;
         done += static_cast<uint64_t>(got);
@@ -276,6 +276,15 @@ bool AtomicFileWriter::Commit(const std::function<bool()>& beforeReplace) {
     }
     m_tempPath.clear();
     SyncFolder(FolderOf(m_path));
+    return true;
+}
+
+bool AtomicFileWriter::AppendBeforeReplace(std::string_view bytes) {
+    if (m_fd < 0) return false;
+    if (!Write(bytes) || !Flush() || ::fsync(m_fd) != 0) return false;
+    struct stat st {};
+    if (::fstat(m_fd, &st) != 0) return false;
+    m_written = IdentityFromStat(st);
     return true;
 }
 

@@ -14,6 +14,8 @@ namespace {
 constexpr int kLockWaitMs = 10000;
 // Writes that found the file replaced just before their rename, then give up.
 constexpr int kMaxAttempts = 5;
+// Appends taken into one write just before its rename, then it counts as raced.
+constexpr int kMaxAppendRounds = 20;
 
 }  // namespace
 
@@ -51,7 +53,7 @@ public:
                 writer.Commit([&] {
                     if (d.duringReplace) d.duringReplace(ReplaceStep::BeforeCheck);
                     holding = m_base.exists && replaced.Open(d.m_path);
-                    const bool same = (holding ? replaced.Identity() : IdentityOf(d.m_path)) == m_base;
+                    const bool same = holding ? TakeAppendedRecords(replaced, writer) : IdentityOf(d.m_path) == m_base;
                     if (same && d.duringReplace) d.duringReplace(ReplaceStep::BeforeRename);
                     return same;
                 });
@@ -77,6 +79,29 @@ public:
     }
 
 private:
+    // Whether the file being replaced is still the one compared. Records that
+    // a writer without the lock appended to it since are added to the rows and
+    // to the end of the new file, so that a steady appender cannot keep a whole
+    // write from ever finishing; any other change is not.
+    bool TakeAppendedRecords(InputFile& replaced, AtomicFileWriter& writer) {
+        for (int round = 0; round < kMaxAppendRounds; ++round) {
+            const FileIdentity now = replaced.Identity();
+            if (now == m_base) return true;
+            if (now.device != m_base.device || now.inode != m_base.inode || now.size <= m_base.size) return false;
+            // Whole lines after a line end: what an append of records looks like.
+            std::string tail(now.size - m_base.size + 1, '\n');
+            const uint64_t from = m_base.size ? m_base.size - 1 : 0;
+            if (!replaced.ReadAt(tail.data() + (m_base.size ? 0 : 1), tail.size() - (m_base.size ? 0 : 1), from))
+                return false;
+            if (tail.front() != '\n' || tail.back() != '\n') return false;
+            tail.erase(0, 1);
+            if (!writer.AppendBeforeReplace(tail)) return false;
+            m_document.m_model.AppendLines(tail);
+            m_base = now;
+        }
+        return false;
+    }
+
     // Reads the file again when it is not the one last seen. A file that is
     // not there leaves the rows as they are: they all go into the new file.
     void CatchUp() {

@@ -137,6 +137,17 @@ void RegisterModel::Append(const RegistrationItem& item) {
     m_rows.push_back(StoreEdited(item));
 }
 
+void RegisterModel::AppendLines(std::string_view text) {
+    const RegisterText lines = RegisterText::FromBytes(text);
+    for (size_t i = 0; i < lines.LineCount(); ++i) {
+        const std::string_view line = lines.Line(i);
+        if (IsBlankLine(line)) continue;
+        const uint64_t offset = m_edited.size();
+        m_edited.append(line);
+        m_rows.push_back(MakeRow(line, offset, kEdited));
+    }
+}
+
 void RegisterModel::Update(size_t row, const RegistrationItem& item) {
     m_rows.at(row) = StoreEdited(item);
 }

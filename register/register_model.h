@@ -35,6 +35,9 @@ public:
     // break: a record is one line of the file.
     void Append(const RegistrationItem& item);
     void Update(size_t row, const RegistrationItem& item);
+    // Appends a row for every line of text that holds a record, its bytes as
+    // they stand (lines another writer appended to the file).
+    void AppendLines(std::string_view text);
     // Removes the given rows (any order, duplicates allowed).
     void Erase(std::vector<size_t> rows);
     // The row's line as the writing rules write it: the bytes a writer of ours

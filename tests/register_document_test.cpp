@@ -200,12 +200,47 @@ TEST_F(RegisterDocumentTest, AnAppendIntoTheFileBeingReplacedIsWrittenAgain) {
     EXPECT_FALSE(doc.HasUnwrittenChanges());
 }
 
+TEST_F(RegisterDocumentTest, RecordsAppendedWhileTheFileIsWrittenGoInWithoutStartingOver) {
+    // An appender without the lock that adds a record during every write: a
+    // whole write again each time would never finish.
+    Open(Line("A") + Line("B"));
+    int appended = 0;
+    doc.duringReplace = [&](RegisterDocument::ReplaceStep step) {
+        if (step == RegisterDocument::ReplaceStep::BeforeCheck) {
+            std::ofstream(path, std::ios::binary | std::ios::app) << Line("APP" + std::to_string(++appended));
+            std::ofstream(path, std::ios::binary | std::ios::app) << "\"LF\",\"\",\"K\",\"\",\"\",\"\"\n";
+        }
+    };
+    doc.Store(Item("MINE"), false);
+    EXPECT_EQ(appended, 1);
+    // Its records follow this write's rows, as it wrote them.
+    EXPECT_EQ(ReadBytes(path), Line("A") + Line("B") + Line("MINE") + Line("APP1") + "\"LF\",\"\",\"K\",\"\",\"\",\"\"\n");
+    EXPECT_EQ(Ids(), (std::vector<std::string>{"A", "B", "MINE", "APP1", "LF"}));
+    EXPECT_FALSE(doc.ReloadIfChanged());  // the rows are the file's
+    doc.duringReplace = nullptr;
+    doc.Delete(doc.Select({0}));
+    EXPECT_EQ(ReadBytes(path), Line("B") + Line("MINE") + Line("APP1") + "\"LF\",\"\",\"K\",\"\",\"\",\"\"\r\n");
+
+    // A half-written record at the end is no record yet: the write starts over.
+    Open(Line("A"));
+    int round = 0;
+    doc.duringReplace = [&](RegisterDocument::ReplaceStep step) {
+        if (step == RegisterDocument::ReplaceStep::BeforeCheck && round++ == 0)
+            std::ofstream(path, std::ios::binary | std::ios::app) << "\"HALF\",\"";
+    };
+    doc.Store(Item("MINE"), false);
+    EXPECT_EQ(round, 2);
+    EXPECT_EQ(ReadBytes(path), Line("A") + "\"HALF\",\"\",\"\",\"\",\"\",\"\"\r\n" + Line("MINE"));
+}
+
 TEST_F(RegisterDocumentTest, AFileThatNeverHoldsStillGivesUpAndKeepsTheChange) {
     Open(Line("A"));
     int n = 0;
     doc.duringReplace = [&](RegisterDocument::ReplaceStep step) {
-        if (step == RegisterDocument::ReplaceStep::BeforeCheck)
-            std::ofstream(path, std::ios::binary | std::ios::app) << Line("X" + std::to_string(n++));
+        if (step == RegisterDocument::ReplaceStep::BeforeCheck) {
+            ++n;
+            ChangeOutside(path, Outside::Rename, ReadBytes(path) + Line("X" + std::to_string(n)));
+        }
     };
     try {
         doc.Store(Item("MINE"), false);
