@@ -24,6 +24,12 @@ namespace corv {
 TFormMain::TFormMain(const StartupContext& context)
     : wxFrame(nullptr, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxDEFAULT_FRAME_STYLE, "TFormMain"),
       m_context(context) {
+    if (!m_context.secondInstance) {
+        // The register is read on the second core while the window is built.
+        m_paths = ProgramPaths::FromExecutable(m_context.executablePath);
+        m_settings = std::make_unique<IniFile>(m_paths.SettingsFile);
+        m_document.StartLoading(PeekRegistrationFile(*m_settings, m_paths));
+    }
     SetSize(DesignSize(this, wxSize(kDesignWidth, kDesignHeight)));
     BuildWindow();
     BindCommands();
@@ -63,8 +69,7 @@ void TFormMain::FormCreate() {
     }
 
     m_hintHandlerInstalled = true;
-    m_paths = ProgramPaths::FromExecutable(m_context.executablePath);
-    m_settings = std::make_unique<IniFile>(m_paths.SettingsFile);
+    // The paths and the settings file were taken in the constructor.
     try {
         ReadSettings(*m_settings, m_paths, m_options);
         CreateFolderPath(m_paths.LogDir);

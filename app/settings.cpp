@@ -13,6 +13,11 @@ void ReadSettings(IniFile& ini, const ProgramPaths& paths, OptionStrc& options) 
     options.RegistrationApp = ini.ReadString(kSectionRegistrationApp, kKeyFileName, "");
 }
 
+std::string PeekRegistrationFile(const IniFile& ini, const ProgramPaths& paths) {
+    const std::string configured = ini.ReadString(kSectionRegistrationFile, kKeyFileName, "");
+    return configured.empty() || !FileExists(configured) ? paths.DefaultRegisterFile : configured;
+}
+
 void WriteSettings(IniFile& ini, const OptionStrc& options) {
     ini.WriteString(kSectionRegistrationFile, kKeyFileName, options.RegistrationFile);
     ini.WriteString(kSectionRegistrationApp, kKeyFileName, options.RegistrationApp);

@@ -23,6 +23,9 @@ inline constexpr const char* kKeyFileName = "FileName";
 // as read kept in options and the application path left empty.
 void ReadSettings(IniFile& ini, const ProgramPaths& paths, OptionStrc& options);
 
+// The register path ReadSettings will settle on, read without writing anything.
+std::string PeekRegistrationFile(const IniFile& ini, const ProgramPaths& paths);
+
 // Writes both settings, register path first.
 void WriteSettings(IniFile& ini, const OptionStrc& options);
 

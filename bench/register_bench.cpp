@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -43,6 +44,23 @@ void AppendOutside(const std::string& path, size_t n) {
         << "\"OUTSIDE-" << n << "\",\"13/12/2026\",\"KEY\",\"Standard\",\"\",\"\"\r\n";
 }
 
+// The floor under any load: the file read into one buffer and its lines indexed.
+double FloorMs(const std::string& path) {
+    const auto start = Clock::now();
+    corv::InputFile file;
+    if (!file.Open(path)) return 0;
+    std::vector<char> bytes(file.Size());
+    if (!file.ReadAll(bytes.data(), bytes.size())) return 0;
+    std::vector<uint64_t> lines;
+    for (const char* p = bytes.data(); const char* end = bytes.data() + bytes.size();) {
+        const void* nl = std::memchr(p, '\n', static_cast<size_t>(end - p));
+        if (!nl) break;
+        p = static_cast<const char*>(nl) + 1;
+        lines.push_back(static_cast<uint64_t>(p - bytes.data()));
+    }
+    return Ms(start);
+}
+
 int Measure(const std::string& path, size_t records) {
     const long baseKb = ResidentKb();
     const auto fileBytes = std::filesystem::file_size(path);
@@ -53,6 +71,7 @@ int Measure(const std::string& path, size_t records) {
     document.Fill();
     const double loadMs = Ms(start);
     const long peakKb = PeakKb() - baseKb;
+    const double floorMs = FloorMs(path);  // after the peak was taken: its buffer is no part of it
     const corv::RegisterModel& model = document.Model();
 
     // One store: an edited record, then the whole file rewritten atomically with flush.
@@ -91,6 +110,8 @@ int Measure(const std::string& path, size_t records) {
                 records, fileBytes / 1e6, loadMs, storeMs, findMs, missMs, peakKb / 1024.0,
                 peakKb * 1024.0 / fileBytes, (peakKb * 1024.0 - fileBytes) / records,
                 (found && !missing) ? "" : "  [find gave a wrong answer]");
+    std::printf("%9s floor (read + index lines) %7.1f ms: load+fill = %.2f x floor (target <= 2)\n", "", floorMs,
+                loadMs / floorMs);
     std::printf("%9s after an outside change: reload %7.1f ms = %.2f x load | store %7.1f ms = %.2f x (load + store)%s\n",
                 "", reloadMs, reloadMs / loadMs, changedStoreMs, changedStoreMs / (loadMs + storeMs),
                 (reloaded && kept) ? "" : "  [an outside record was lost]");

@@ -121,19 +121,49 @@ private:
     std::optional<std::string> m_failure;
 };
 
+RegisterDocument::Loaded RegisterDocument::Read(const std::string& path, bool makeRows) {
+    SweepStaleTemporaries(path);  // what a writer killed in the instant before its rename left
+    Loaded loaded;
+    loaded.text = RegisterText::Load(path, &loaded.identity);
+    if (makeRows) {
+        loaded.rows.emplace();
+        loaded.rows->Fill(loaded.text);
+        loaded.text = RegisterText();  // the rows hold the bytes
+    }
+    return loaded;
+}
+
+void RegisterDocument::StartLoading(const std::string& path) {
+    m_earlyPath = path;
+    m_early = std::async(std::launch::async, [path] { return Read(path, true); });
+}
+
 void RegisterDocument::Load(const std::string& path) {
     m_path = path;
     m_seen = FileIdentity();
-    SweepStaleTemporaries(path);  // what a writer killed in the instant before its rename left
-    m_loaded = RegisterText::Load(path, &m_loadedIdentity);
+    if (m_early.valid()) {
+        std::future<Loaded> early = std::move(m_early);
+        if (m_earlyPath == path) {
+            m_loaded = early.get();  // waits; a read that failed throws here, where a plain one would
+            return;
+        }
+        try {
+            early.get();  // a path no longer wanted: its result and its error go
+        } catch (const std::exception&) {
+        }
+    }
+    m_loaded = Read(path, false);
 }
 
 void RegisterDocument::Fill() {
-    m_model.Fill(m_loaded);
-    m_seen = m_loadedIdentity;
+    if (m_loaded.rows)
+        m_model = std::move(*m_loaded.rows);
+    else
+        m_model.Fill(m_loaded.text);
+    m_seen = m_loaded.identity;
     m_pending.clear();
     ++m_generation;
-    m_loaded = RegisterText();  // the rows hold the bytes now
+    m_loaded = Loaded();
 }
 
 void RegisterDocument::Retarget(const std::string& path) {

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <future>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,11 @@ public:
     // their place by Registration ID before and find it again after.
     std::function<void()> onRowsReplacing, onRowsReplaced;
 
+    // Starts reading the register at path, rows and all, on another thread, so
+    // that start-up builds its window meanwhile. Load takes the result when it
+    // is asked for the same path (and reports its error then); nothing is
+    // shown or written before that.
+    void StartLoading(const std::string& path);
     // Reads the register at path; the rows stay as they are until Fill.
     // Throws RegisterError("Cannot open file <path>").
     void Load(const std::string& path);
@@ -92,9 +99,16 @@ private:
     std::vector<Edit> m_pending;  // changes the file does not hold yet
     uint64_t m_generation = 0;
 
-    std::string m_loadedPath;
-    RegisterText m_loaded;
-    FileIdentity m_loadedIdentity;
+    // What Load read, for Fill: the text, or rows already made from it.
+    struct Loaded {
+        RegisterText text;
+        FileIdentity identity;
+        std::optional<RegisterModel> rows;
+    };
+    static Loaded Read(const std::string& path, bool makeRows);
+    Loaded m_loaded;
+    std::string m_earlyPath;
+    std::future<Loaded> m_early;
 };
 
 }  // namespace corv

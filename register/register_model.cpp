@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <limits>
+#include <thread>
 #include <unordered_map>
 
 #include "platform/file_io.h"
@@ -101,15 +103,45 @@ void RegisterModel::Clear() {
     m_file.reset();
 }
 
-void RegisterModel::Fill(const RegisterText& text) {
+void RegisterModel::Fill(const RegisterText& text, unsigned parts) {
     Clear();
     m_encoding = text.TextEncoding();
     m_file = text.Bytes();
-    m_rows.reserve(text.LineCount());
-    for (size_t i = 0; i < text.LineCount(); ++i) {
-        const std::string_view line = text.Line(i);
-        if (IsBlankLine(line)) continue;
-        m_rows.push_back(MakeRow(line, text.LineOffset(i), 0));
+    const size_t lines = text.LineCount();
+    if (parts == 0) {
+        // A thread costs more than it saves on a small register.
+        constexpr size_t kLinesPerThread = 1 << 16;
+        parts = static_cast<unsigned>(
+            std::clamp<size_t>(lines / kLinesPerThread, 1, std::max(1u, std::thread::hardware_concurrency())));
+    }
+    parts = static_cast<unsigned>(std::clamp<size_t>(parts, 1, std::max<size_t>(lines, 1)));
+    // Each part makes the rows of its own run of lines; the runs are joined in order.
+    std::vector<std::vector<Row>> made(parts);
+    std::vector<std::exception_ptr> failed(parts);
+    auto makePart = [&](unsigned part) {
+        try {
+            const size_t first = lines * part / parts, last = lines * (part + 1) / parts;
+            std::vector<Row>& rows = part == 0 ? m_rows : made[part];
+            if (part != 0) rows.reserve(last - first);
+            for (size_t i = first; i < last; ++i) {
+                const std::string_view line = text.Line(i);
+                if (IsBlankLine(line)) continue;
+                rows.push_back(MakeRow(line, text.LineOffset(i), 0));
+            }
+        } catch (...) {
+            failed[part] = std::current_exception();
+        }
+    };
+    m_rows.reserve(lines);  // the first part's rows, then the others' after them
+    std::vector<std::thread> helpers;
+    for (unsigned part = 1; part < parts; ++part) helpers.emplace_back(makePart, part);
+    makePart(0);
+    for (std::thread& helper : helpers) helper.join();
+    for (const auto& failure : failed)
+        if (failure) std::rethrow_exception(failure);
+    for (unsigned part = 1; part < parts; ++part) {
+        m_rows.insert(m_rows.end(), made[part].begin(), made[part].end());
+        std::vector<Row>().swap(made[part]);
     }
 }
 

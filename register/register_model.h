@@ -19,8 +19,10 @@ namespace corv {
 class RegisterModel {
 public:
     // Empties the model, then appends a row for every line of the text that
-    // holds a record (empty and all-blank lines hold none).
-    void Fill(const RegisterText& text);
+    // holds a record (empty and all-blank lines hold none). The lines are
+    // shared among `parts` threads (0: as many as pay off on this machine);
+    // the rows are the same however many.
+    void Fill(const RegisterText& text, unsigned parts = 0);
     void Clear();
 
     size_t Size() const { return m_rows.size(); }

@@ -342,6 +342,44 @@ TEST_F(RegisterDocumentTest, LoadingRemovesTemporariesAKilledWriterLeftButNotALi
     EXPECT_FALSE(std::filesystem::exists(dir / ".reg.csv.lock"));
 }
 
+TEST_F(RegisterDocumentTest, AnEarlyReadGivesWhatAPlainLoadGives) {
+    WriteBytes(path, Line("A") + "\r\n" + Line("B"));
+    doc.StartLoading(path);
+    doc.Load(path);
+    doc.Fill();
+    EXPECT_EQ(Ids(), (std::vector<std::string>{"A", "B"}));
+    EXPECT_FALSE(doc.ReloadIfChanged());  // its identity is the file's
+    // The register settled on is another one: the early read is dropped.
+    const std::string other = dir / "other.csv";
+    WriteBytes(other, Line("C"));
+    RegisterDocument second;
+    second.StartLoading(path);
+    second.Load(other);
+    second.Fill();
+    EXPECT_EQ(second.Model().Size(), 1u);
+    EXPECT_EQ(second.Path(), other);
+}
+
+TEST_F(RegisterDocumentTest, AnEarlyReadThatFailsReportsWhenTheRegisterIsLoaded) {
+    // A FIFO exists but is no register: reading it fails.
+    const std::string fifo = dir / "fifo.csv";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    doc.StartLoading(fifo);
+    try {
+        doc.Load(fifo);
+        FAIL() << "a FIFO is no register";
+    } catch (const RegisterError& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot open file " + fifo);
+    }
+    // Another register was settled on: the early failure is not its business.
+    const std::string good = dir / "good.csv";
+    WriteBytes(good, Line("A"));
+    doc.StartLoading(fifo);
+    doc.Load(good);
+    doc.Fill();
+    EXPECT_EQ(Ids(), (std::vector<std::string>{"A"}));
+}
+
 TEST(FileIdentityTest, TellsEveryKindOfChange) {
     TempDir dir;
     const std::string path = dir / "f";

@@ -228,3 +228,44 @@ TEST(RegisterModel, SaveThroughASymbolicLinkKeepsTheLink) {
 }
 
 }  // namespace
+
+namespace {
+
+// Rows made by several threads are the rows one thread makes: the same lines,
+// IDs, pictures and finds, whatever falls on the borders between the parts.
+TEST(RegisterModel, FillInPartsGivesTheRowsOfAPlainFill) {
+    const std::string line = "\"ID\",\"01/02/2026\",\"KEY-0123456789AB\",\"Standard\",\"\",\"n\"\r\n";
+    std::string many;
+    for (int i = 0; i < 50; ++i) many += "\"R" + std::to_string(i) + "\",\"d\",\"K\",\"S\",\"\",\"\"\r\n";
+    const std::vector<std::string> registers = {
+        "",
+        line,
+        line.substr(0, line.size() - 2),                     // no final line end
+        "\r\n\r\n" + line + "   \r\n\r\n" + line + "\r\n",   // blank lines around and between
+        line + line + line + line,                           // a line end at every border
+        line + "\"UNCLOSED,\"x\r\n" + line + "\"ALSO\r\n",   // unclosed quotes at the borders
+        "A B C D E F\nG,H\n" + line,                          // hand-written lines
+        many,
+    };
+    for (size_t r = 0; r < registers.size(); ++r) {
+        const RegisterText text = RegisterText::FromBytes(registers[r]);
+        RegisterModel plain;
+        plain.Fill(text, 1);
+        for (unsigned parts : {2u, 3u, 4u, 7u, 64u}) {
+            SCOPED_TRACE("register " + std::to_string(r) + ", " + std::to_string(parts) + " parts");
+            RegisterModel split;
+            split.Fill(text, parts);
+            ASSERT_EQ(split.Size(), plain.Size());
+            EXPECT_EQ(split.ToText(), plain.ToText());
+            for (size_t row = 0; row < plain.Size(); ++row) {
+                EXPECT_EQ(split.Field(row, 0), plain.Field(row, 0));
+                EXPECT_EQ(split.HasLongKey(row), plain.HasLongKey(row));
+                EXPECT_EQ(split.WrittenLine(row), plain.WrittenLine(row));
+            }
+            for (const char* wanted : {"R4", "ID", "UNC", "A", "G", "ZZ"})
+                EXPECT_EQ(split.Find(wanted, false), plain.Find(wanted, false)) << wanted;
+        }
+    }
+}
+
+}  // namespace
