@@ -9,7 +9,8 @@
 
 namespace corv {
 
-CorvApp::CorvApp(bool secondInstance, StartHints hints) : m_secondInstance(secondInstance), m_hints(hints) {}
+CorvApp::CorvApp(bool secondInstance, StartHints hints, std::shared_ptr<RegisterDocument::EarlyRead> earlyRead)
+    : m_secondInstance(secondInstance), m_hints(hints), m_earlyRead(std::move(earlyRead)) {}
 CorvApp::~CorvApp() = default;
 
 bool CorvApp::OnInit() {
@@ -18,7 +19,7 @@ bool CorvApp::OnInit() {
     m_dialogs = MakeSystemDialogs();
     const std::string executable = ExecutablePath();
     m_shell = MakeSystemShell(ProgramPaths::FromExecutable(executable).ExeDir + "/corvhelp");
-    StartupContext context{executable, m_secondInstance, m_dialogs.get(), m_shell.get(), m_hints};
+    StartupContext context{executable, m_secondInstance, m_dialogs.get(), m_shell.get(), m_hints, std::move(m_earlyRead)};
     auto* main = new TFormMain(context);
     SetTopWindow(main);
     if (m_secondInstance) return true;  // it hands over and ends without a window

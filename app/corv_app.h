@@ -15,7 +15,7 @@ class ShellService;
 // captions the error boxes.
 class CorvApp : public wxApp {
 public:
-    CorvApp(bool secondInstance, StartHints hints);
+    CorvApp(bool secondInstance, StartHints hints, std::shared_ptr<RegisterDocument::EarlyRead> earlyRead);
     ~CorvApp() override;
     bool OnInit() override;
     bool OnExceptionInMainLoop() override;
@@ -23,6 +23,7 @@ public:
 private:
     bool m_secondInstance;
     StartHints m_hints;
+    std::shared_ptr<RegisterDocument::EarlyRead> m_earlyRead;
     std::unique_ptr<DialogService> m_dialogs;
     std::unique_ptr<ShellService> m_shell;
 };

@@ -1,6 +1,9 @@
 #include <wx/app.h>
 
 #include "corv_app.h"
+#include "ini_file.h"
+#include "program_paths.h"
+#include "settings.h"
 #include "platform/instance_lock.h"
 #include "platform/process.h"
 #include "platform/spawn.h"
@@ -11,6 +14,14 @@ int main(int argc, char** argv) {
     hints.restartedByHandOver = corv::TakeEnvironmentFlag(corv::kHandOverRestartVariable);
     // The instance test comes before the application object exists.
     const bool secondInstance = corv::AnotherInstanceHoldsLock(corv::ExecutablePath());
-    wxApp::SetInstance(new corv::CorvApp(secondInstance, hints));
+    // The register is read on the second core while the toolkit starts and the
+    // window is built; the window takes it at its place in the start-up order.
+    std::shared_ptr<corv::RegisterDocument::EarlyRead> earlyRead;
+    if (!secondInstance) {
+        const auto paths = corv::ProgramPaths::FromExecutable(corv::ExecutablePath());
+        earlyRead = corv::RegisterDocument::StartReading(
+            corv::PeekRegistrationFile(corv::IniFile(paths.SettingsFile), paths));
+    }
+    wxApp::SetInstance(new corv::CorvApp(secondInstance, hints, std::move(earlyRead)));
     return wxEntry(argc, argv);
 }

@@ -25,10 +25,14 @@ TFormMain::TFormMain(const StartupContext& context)
     : wxFrame(nullptr, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxDEFAULT_FRAME_STYLE, "TFormMain"),
       m_context(context) {
     if (!m_context.secondInstance) {
-        // The register is read on the second core while the window is built.
+        // The register is read on the second core while the window is built
+        // (from main(), before the toolkit started, in the program itself).
         m_paths = ProgramPaths::FromExecutable(m_context.executablePath);
         m_settings = std::make_unique<IniFile>(m_paths.SettingsFile);
-        m_document.StartLoading(PeekRegistrationFile(*m_settings, m_paths));
+        if (m_context.earlyRead)
+            m_document.TakeEarlyRead(m_context.earlyRead);
+        else
+            m_document.StartLoading(PeekRegistrationFile(*m_settings, m_paths));
     }
     SetSize(DesignSize(this, wxSize(kDesignWidth, kDesignHeight)));
     BuildWindow();

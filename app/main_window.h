@@ -39,6 +39,8 @@ struct StartupContext {
     DialogService* dialogs = nullptr;  // not owned
     ShellService* shell = nullptr;     // not owned
     StartHints hints;
+    // The register read that main() started before the toolkit, if it did.
+    std::shared_ptr<RegisterDocument::EarlyRead> earlyRead;
 };
 
 // The main window: the register list on the right, the record on the screen on

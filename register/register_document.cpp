@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "register_error.h"
 
@@ -133,22 +134,27 @@ RegisterDocument::Loaded RegisterDocument::Read(const std::string& path, bool ma
     return loaded;
 }
 
-void RegisterDocument::StartLoading(const std::string& path) {
-    m_earlyPath = path;
-    m_early = std::async(std::launch::async, [path] { return Read(path, true); });
+std::shared_ptr<RegisterDocument::EarlyRead> RegisterDocument::StartReading(const std::string& path) {
+    auto early = std::make_shared<EarlyRead>();
+    early->path = path;
+    early->result = std::async(std::launch::async, [path] { return Read(path, true); });
+    return early;
 }
+
+void RegisterDocument::StartLoading(const std::string& path) { m_early = StartReading(path); }
+
+void RegisterDocument::TakeEarlyRead(std::shared_ptr<EarlyRead> early) { m_early = std::move(early); }
 
 void RegisterDocument::Load(const std::string& path) {
     m_path = path;
     m_seen = FileIdentity();
-    if (m_early.valid()) {
-        std::future<Loaded> early = std::move(m_early);
-        if (m_earlyPath == path) {
-            m_loaded = early.get();  // waits; a read that failed throws here, where a plain one would
+    if (const std::shared_ptr<EarlyRead> early = std::exchange(m_early, nullptr); early && early->result.valid()) {
+        if (early->path == path) {
+            m_loaded = early->result.get();  // waits; a read that failed throws here, where a plain one would
             return;
         }
         try {
-            early.get();  // a path no longer wanted: its result and its error go
+            early->result.get();  // a path no longer wanted: its result and its error go
         } catch (const std::exception&) {
         }
     }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <future>
 #include <optional>
 #include <string>
@@ -32,6 +33,11 @@ public:
     // is asked for the same path (and reports its error then); nothing is
     // shown or written before that.
     void StartLoading(const std::string& path);
+    // The same before the document exists, for a program's first moments: the
+    // read is handed to the document with TakeEarlyRead.
+    struct EarlyRead;
+    static std::shared_ptr<EarlyRead> StartReading(const std::string& path);
+    void TakeEarlyRead(std::shared_ptr<EarlyRead> early);
     // Reads the register at path; the rows stay as they are until Fill.
     // Throws RegisterError("Cannot open file <path>").
     void Load(const std::string& path);
@@ -107,8 +113,13 @@ private:
     };
     static Loaded Read(const std::string& path, bool makeRows);
     Loaded m_loaded;
-    std::string m_earlyPath;
-    std::future<Loaded> m_early;
+    std::shared_ptr<EarlyRead> m_early;
+
+public:
+    struct EarlyRead {
+        std::string path;
+        std::future<Loaded> result;
+    };
 };
 
 }  // namespace corv

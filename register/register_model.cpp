@@ -115,34 +115,41 @@ void RegisterModel::Fill(const RegisterText& text, unsigned parts) {
             std::clamp<size_t>(lines / kLinesPerThread, 1, std::max(1u, std::thread::hardware_concurrency())));
     }
     parts = static_cast<unsigned>(std::clamp<size_t>(parts, 1, std::max<size_t>(lines, 1)));
-    // Each part makes the rows of its own run of lines; the runs are joined in order.
-    std::vector<std::vector<Row>> made(parts);
+    // Each part makes the rows of its own run of lines in place, in the rows'
+    // own block (no second copy); blank lines leave gaps that are closed after.
+    m_rows.resize(lines);
+    std::vector<size_t> made(parts, 0);
     std::vector<std::exception_ptr> failed(parts);
     auto makePart = [&](unsigned part) {
         try {
             const size_t first = lines * part / parts, last = lines * (part + 1) / parts;
-            std::vector<Row>& rows = part == 0 ? m_rows : made[part];
-            if (part != 0) rows.reserve(last - first);
+            size_t out = first;
             for (size_t i = first; i < last; ++i) {
                 const std::string_view line = text.Line(i);
                 if (IsBlankLine(line)) continue;
-                rows.push_back(MakeRow(line, text.LineOffset(i), 0));
+                m_rows[out++] = MakeRow(line, text.LineOffset(i), 0);
             }
+            made[part] = out - first;
         } catch (...) {
             failed[part] = std::current_exception();
         }
     };
-    m_rows.reserve(lines);  // the first part's rows, then the others' after them
     std::vector<std::thread> helpers;
     for (unsigned part = 1; part < parts; ++part) helpers.emplace_back(makePart, part);
     makePart(0);
     for (std::thread& helper : helpers) helper.join();
     for (const auto& failure : failed)
-        if (failure) std::rethrow_exception(failure);
+        if (failure) {
+            m_rows.clear();
+            std::rethrow_exception(failure);
+        }
+    size_t end = made[0];
     for (unsigned part = 1; part < parts; ++part) {
-        m_rows.insert(m_rows.end(), made[part].begin(), made[part].end());
-        std::vector<Row>().swap(made[part]);
+        const size_t first = lines * part / parts;
+        if (end != first) std::memmove(&m_rows[end], &m_rows[first], made[part] * sizeof(Row));
+        end += made[part];
     }
+    m_rows.resize(end);
 }
 
 RegistrationItem RegisterModel::Item(size_t row) const {

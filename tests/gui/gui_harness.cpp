@@ -61,7 +61,7 @@ void MainWindowTest::WriteRegister(const std::string& bytes) {
 void MainWindowTest::Start() {
     // The pointer out of the way: a toolbar button under it would refresh the status bar.
     wxUIActionSimulator().MouseMove(0, 0);
-    frame = new TFormMain(StartupContext{Bin("corvman"), false, &dialogs, &shell, {}});
+    frame = new TFormMain(StartupContext{Bin("corvman"), false, &dialogs, &shell, {}, nullptr});
     frame->Show();
     frame->Raise();
     Pump(300);
