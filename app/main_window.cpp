@@ -40,9 +40,20 @@ TFormMain::TFormMain(const StartupContext& context)
     WireRegisterDocument();
     ServeHandOverTopic();
     FormCreate();
-    m_formOption = new TFormOption(this, *m_context.dialogs);
-    m_formOption->OnHelp = [this] { OpenHelpTopic(TFormOption::kHint); };
-    m_formAbout = new TFormAbout(this, *m_context.shell);
+}
+
+// The dialogs are made when first asked for: start-up does not wait for them.
+TFormOption* TFormMain::FormOption() {
+    if (!m_formOption) {
+        m_formOption = new TFormOption(this, *m_context.dialogs);
+        m_formOption->OnHelp = [this] { OpenHelpTopic(TFormOption::kHint); };
+    }
+    return m_formOption;
+}
+
+TFormAbout* TFormMain::FormAbout() {
+    if (!m_formAbout) m_formAbout = new TFormAbout(this, *m_context.shell);
+    return m_formAbout;
 }
 
 TFormMain::~TFormMain() = default;
@@ -91,9 +102,10 @@ void TFormMain::FormCreate() {
 }
 
 void TFormMain::ShowOptions() {
-    if (m_formOption->Open(m_options) != wxID_OK) return;
-    const bool reload = ApplyOptions(*m_settings, m_options, FromDisplay(m_formOption->EditListFile->GetValue()),
-                                     FromDisplay(m_formOption->EditExternAppFile->GetValue()));
+    TFormOption* options = FormOption();
+    if (options->Open(m_options) != wxID_OK) return;
+    const bool reload = ApplyOptions(*m_settings, m_options, FromDisplay(options->EditListFile->GetValue()),
+                                     FromDisplay(options->EditExternAppFile->GetValue()));
     if (!reload) {
         // A new path without a file: the list stays, and the next change writes it there.
         if (m_options.RegistrationFile != m_document.Path()) {

@@ -92,8 +92,8 @@ public:
     bool InHintState() const;
     TFrameList* FrameList() const { return m_frameList; }
     TFrameView* FrameView() const { return m_frameView; }
-    TFormOption* FormOption() const { return m_formOption; }
-    TFormAbout* FormAbout() const { return m_formAbout; }
+    TFormOption* FormOption();
+    TFormAbout* FormAbout();
     wxToolBar* MainToolBar() const { return m_toolBar; }
     wxToolBar* ToolsToolBar() const { return m_toolsBar; }
 

@@ -15,7 +15,7 @@ namespace corv {
 void TFormMain::BindOutsideCommands() {
     OnCommand(wxID_HELP_CONTENTS, [this] { ShowHelpContents(); });
     OnCommand(wxID_HELP_INDEX, [this] { OpenHelpTopic(ActivePaneTopic()); });
-    OnCommand(wxID_ABOUT, [this] { m_formAbout->Open(); });
+    OnCommand(wxID_ABOUT, [this] { FormAbout()->Open(); });
     OnCommand(ID_EXTERN_APP, [this] { RunRegistrationApplication(); });
     OnF1(this, [this] { FormHelp(HelpNumberOf(wxWindow::FindFocus())); });
 }
