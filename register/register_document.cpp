@@ -122,22 +122,17 @@ private:
     std::optional<std::string> m_failure;
 };
 
-RegisterDocument::Loaded RegisterDocument::Read(const std::string& path, bool makeRows) {
+RegisterDocument::Loaded RegisterDocument::Read(const std::string& path) {
     SweepStaleTemporaries(path);  // what a writer killed in the instant before its rename left
     Loaded loaded;
-    loaded.text = RegisterText::Load(path, &loaded.identity);
-    if (makeRows) {
-        loaded.rows.emplace();
-        loaded.rows->Fill(loaded.text);
-        loaded.text = RegisterText();  // the rows hold the bytes
-    }
+    loaded.rows.Fill(RegisterText::LoadBytes(path, &loaded.identity));
     return loaded;
 }
 
 std::shared_ptr<RegisterDocument::EarlyRead> RegisterDocument::StartReading(const std::string& path) {
     auto early = std::make_shared<EarlyRead>();
     early->path = path;
-    early->result = std::async(std::launch::async, [path] { return Read(path, true); });
+    early->result = std::async(std::launch::async, [path] { return Read(path); });
     return early;
 }
 
@@ -158,14 +153,11 @@ void RegisterDocument::Load(const std::string& path) {
         } catch (const std::exception&) {
         }
     }
-    m_loaded = Read(path, false);
+    m_loaded = Read(path);
 }
 
 void RegisterDocument::Fill() {
-    if (m_loaded.rows)
-        m_model = std::move(*m_loaded.rows);
-    else
-        m_model.Fill(m_loaded.text);
+    m_model = std::move(m_loaded.rows);
     m_seen = m_loaded.identity;
     m_pending.clear();
     ++m_generation;
@@ -179,19 +171,20 @@ void RegisterDocument::Retarget(const std::string& path) {
 
 void RegisterDocument::Reload() {
     FileIdentity identity;
-    RegisterText text = RegisterText::Load(m_path, &identity);
+    const RegisterBytes loaded = RegisterText::LoadBytes(m_path, &identity);
     if (!identity.exists) return;  // gone since it was compared: keep the rows
-    Replace(text, identity);
+    Replace([&] { m_model.Fill(loaded); }, identity);
 }
 
 void RegisterDocument::ReloadFrom(InputFile& file) {
     FileIdentity identity;
-    RegisterText text = RegisterText::Read(file, m_path, &identity);
-    Replace(text, identity);
+    const RegisterText text = RegisterText::Read(file, m_path, &identity);
+    Replace([&] { m_model.Fill(text); }, identity);
 }
 
-void RegisterDocument::Replace(const RegisterText& text, const FileIdentity& identity) {    if (onRowsReplacing) onRowsReplacing();
-    m_model.Fill(text);
+void RegisterDocument::Replace(const std::function<void()>& fill, const FileIdentity& identity) {
+    if (onRowsReplacing) onRowsReplacing();
+    fill();
     m_seen = identity;
     ++m_generation;
     for (const Edit& edit : m_pending) Apply(edit);

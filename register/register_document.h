@@ -96,7 +96,7 @@ private:
     void Reload();
     void ReloadFrom(InputFile& file);
     // The rows become the text's, with the changes the file does not hold made again.
-    void Replace(const RegisterText& text, const FileIdentity& identity);
+    void Replace(const std::function<void()>& fill, const FileIdentity& identity);
     void Apply(const Edit& edit);
 
     std::string m_path;
@@ -105,13 +105,12 @@ private:
     std::vector<Edit> m_pending;  // changes the file does not hold yet
     uint64_t m_generation = 0;
 
-    // What Load read, for Fill: the text, or rows already made from it.
+    // What Load read, for Fill: rows made, but not yet the list's.
     struct Loaded {
-        RegisterText text;
         FileIdentity identity;
-        std::optional<RegisterModel> rows;
+        RegisterModel rows;
     };
-    static Loaded Read(const std::string& path, bool makeRows);
+    static Loaded Read(const std::string& path);
     Loaded m_loaded;
     std::shared_ptr<EarlyRead> m_early;
 

@@ -103,40 +103,30 @@ void RegisterModel::Clear() {
     m_file.reset();
 }
 
-void RegisterModel::Fill(const RegisterText& text, unsigned parts) {
-    Clear();
-    m_encoding = text.TextEncoding();
-    m_file = text.Bytes();
-    const size_t lines = text.LineCount();
-    if (parts == 0) {
-        // A thread costs more than it saves on a small register.
-        constexpr size_t kLinesPerThread = 1 << 16;
+unsigned RegisterModel::PartsFor(size_t units, size_t unitsPerPart, unsigned parts) {
+    // A thread costs more than it saves on a small register.
+    if (parts == 0)
         parts = static_cast<unsigned>(
-            std::clamp<size_t>(lines / kLinesPerThread, 1, std::max(1u, std::thread::hardware_concurrency())));
-    }
-    parts = static_cast<unsigned>(std::clamp<size_t>(parts, 1, std::max<size_t>(lines, 1)));
-    // Each part makes the rows of its own run of lines in place, in the rows'
-    // own block (no second copy); blank lines leave gaps that are closed after.
-    m_rows.resize(lines);
+            std::clamp<size_t>(units / unitsPerPart, 1, std::max(1u, std::thread::hardware_concurrency())));
+    return static_cast<unsigned>(std::clamp<size_t>(parts, 1, std::max<size_t>(units, 1)));
+}
+
+template <typename Make>
+void RegisterModel::MakeRowsInParts(unsigned parts, const std::vector<size_t>& starts, Make make) {
+    // Each part writes its rows in place in the rows' own block (no second
+    // copy) from its start on; blank lines leave gaps that are closed after.
     std::vector<size_t> made(parts, 0);
     std::vector<std::exception_ptr> failed(parts);
-    auto makePart = [&](unsigned part) {
+    auto run = [&](unsigned part) {
         try {
-            const size_t first = lines * part / parts, last = lines * (part + 1) / parts;
-            size_t out = first;
-            for (size_t i = first; i < last; ++i) {
-                const std::string_view line = text.Line(i);
-                if (IsBlankLine(line)) continue;
-                m_rows[out++] = MakeRow(line, text.LineOffset(i), 0);
-            }
-            made[part] = out - first;
+            made[part] = make(part, starts[part]);
         } catch (...) {
             failed[part] = std::current_exception();
         }
     };
     std::vector<std::thread> helpers;
-    for (unsigned part = 1; part < parts; ++part) helpers.emplace_back(makePart, part);
-    makePart(0);
+    for (unsigned part = 1; part < parts; ++part) helpers.emplace_back(run, part);
+    run(0);
     for (std::thread& helper : helpers) helper.join();
     for (const auto& failure : failed)
         if (failure) {
@@ -145,11 +135,73 @@ void RegisterModel::Fill(const RegisterText& text, unsigned parts) {
         }
     size_t end = made[0];
     for (unsigned part = 1; part < parts; ++part) {
-        const size_t first = lines * part / parts;
-        if (end != first) std::memmove(&m_rows[end], &m_rows[first], made[part] * sizeof(Row));
+        if (end != starts[part]) std::memmove(&m_rows[end], &m_rows[starts[part]], made[part] * sizeof(Row));
         end += made[part];
     }
     m_rows.resize(end);
+}
+
+void RegisterModel::Fill(const RegisterText& text, unsigned parts) {
+    Clear();
+    m_encoding = text.TextEncoding();
+    m_file = text.Bytes();
+    const size_t lines = text.LineCount();
+    parts = PartsFor(lines, 1 << 16, parts);
+    std::vector<size_t> starts(parts);
+    for (unsigned part = 0; part < parts; ++part) starts[part] = lines * part / parts;
+    m_rows.resize(lines);
+    MakeRowsInParts(parts, starts, [&](unsigned part, size_t out) {
+        const size_t first = starts[part], last = part + 1 < parts ? starts[part + 1] : lines;
+        for (size_t i = first; i < last; ++i) {
+            const std::string_view line = text.Line(i);
+            if (!IsBlankLine(line)) m_rows[out++] = MakeRow(line, text.LineOffset(i), 0);
+        }
+        return out - first;
+    });
+}
+
+void RegisterModel::Fill(const RegisterBytes& loaded, unsigned parts) {
+    Clear();
+    m_encoding = loaded.encoding;
+    m_file = loaded.bytes;
+    const std::string_view all = m_file ? m_file->View() : std::string_view();
+    // Parts of about equal size, each beginning at the start of a line.
+    parts = PartsFor(all.size(), 8u << 20, parts);
+    std::vector<size_t> from(parts + 1, all.size());
+    from[0] = 0;
+    for (unsigned part = 1; part < parts; ++part) {
+        const size_t lineEnd = all.find('\n', std::max(from[part - 1], all.size() * part / parts));
+        from[part] = lineEnd == std::string_view::npos ? all.size() : lineEnd + 1;
+    }
+    // First how many lines each part holds, so that each knows where its rows go.
+    std::vector<size_t> starts(parts, 0), counts(parts, 0);
+    {
+        std::vector<std::thread> counters;
+        auto count = [&](unsigned part) {
+            const std::string_view bytes = all.substr(from[part], from[part + 1] - from[part]);
+            counts[part] = static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n')) +
+                           (!bytes.empty() && bytes.back() != '\n');
+        };
+        for (unsigned part = 1; part < parts; ++part) counters.emplace_back(count, part);
+        count(0);
+        for (std::thread& counter : counters) counter.join();
+    }
+    for (unsigned part = 1; part < parts; ++part) starts[part] = starts[part - 1] + counts[part - 1];
+    m_rows.resize(starts.back() + counts.back());
+    MakeRowsInParts(parts, starts, [&](unsigned part, size_t out) {
+        const size_t first = out;
+        for (size_t pos = from[part]; pos < from[part + 1];) {
+            size_t end = all.find('\n', pos);
+            const size_t next = end == std::string_view::npos || end >= from[part + 1] ? from[part + 1] : end + 1;
+            if (end == std::string_view::npos || end > from[part + 1]) end = from[part + 1];
+            size_t length = end - pos;
+            if (length && all[pos + length - 1] == '\r') --length;
+            const std::string_view line = all.substr(pos, length);
+            if (!IsBlankLine(line)) m_rows[out++] = MakeRow(line, pos, 0);
+            pos = next;
+        }
+        return out - first;
+    });
 }
 
 RegistrationItem RegisterModel::Item(size_t row) const {

@@ -23,6 +23,9 @@ public:
     // shared among `parts` threads (0: as many as pay off on this machine);
     // the rows are the same however many.
     void Fill(const RegisterText& text, unsigned parts = 0);
+    // The same from the file's bytes, finding the lines as it goes: no list of
+    // the lines is made first.
+    void Fill(const RegisterBytes& loaded, unsigned parts = 0);
     void Clear();
 
     size_t Size() const { return m_rows.size(); }
@@ -81,6 +84,11 @@ private:
     };
     static_assert(sizeof(Row) == 24);
 
+    static unsigned PartsFor(size_t units, size_t unitsPerPart, unsigned parts);
+    // Runs make(part, out) on `parts` threads; make writes the part's rows from
+    // m_rows[out[part]] on and returns how many. The runs are joined in order.
+    template <typename Make>
+    void MakeRowsInParts(unsigned parts, const std::vector<size_t>& starts, Make make);
     std::string_view LineOf(const Row& row) const;
     Row MakeRow(std::string_view line, uint64_t offset, uint8_t flags) const;
     Row StoreEdited(const RegistrationItem& item);

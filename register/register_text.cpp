@@ -3,11 +3,36 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <thread>
+#include <vector>
 
 #include "platform/file_io.h"
 #include "register_error.h"
 
 namespace corv {
+
+namespace {
+
+// Reads a large file in parts on all cores: filling fresh memory costs more
+// than the copy itself, and that work divides.
+bool ReadInParts(InputFile& file, char* destination, uint64_t size) {
+    constexpr uint64_t kBytesPerPart = 32u << 20;
+    const unsigned parts = static_cast<unsigned>(
+        std::clamp<uint64_t>(size / kBytesPerPart, 1, std::max(1u, std::thread::hardware_concurrency())));
+    if (parts == 1) return file.ReadAll(destination, size);
+    std::vector<char> read(parts, 0);
+    auto readPart = [&](unsigned part) {
+        const uint64_t first = size * part / parts, last = size * (part + 1) / parts;
+        read[part] = file.ReadAt(destination + first, last - first, first);  // pread: no shared offset
+    };
+    std::vector<std::thread> helpers;
+    for (unsigned part = 1; part < parts; ++part) helpers.emplace_back(readPart, part);
+    readPart(0);
+    for (std::thread& helper : helpers) helper.join();
+    return std::all_of(read.begin(), read.end(), [](char ok) { return ok != 0; });
+}
+
+}  // namespace
 
 RegisterText RegisterText::Load(const std::string& path, FileIdentity* identity) {
     RegisterText text;
@@ -18,8 +43,25 @@ RegisterText RegisterText::Load(const std::string& path, FileIdentity* identity)
     return Read(file, path, identity);
 }
 
+RegisterBytes RegisterText::LoadBytes(const std::string& path, FileIdentity* identity) {
+    RegisterBytes loaded;
+    if (identity) *identity = FileIdentity();
+    if (!FileExists(path)) return loaded;
+    InputFile file;
+    if (!file.Open(path)) throw RegisterError("Cannot open file " + path);
+    loaded.bytes = ReadBlock(file, path, identity);
+    loaded.encoding = DetectEncoding(loaded.bytes->View());
+    return loaded;
+}
+
 RegisterText RegisterText::Read(InputFile& file, const std::string& path, FileIdentity* identity) {
     RegisterText text;
+    text.m_bytes = ReadBlock(file, path, identity);
+    text.SplitLines();
+    return text;
+}
+
+std::shared_ptr<FileBytes> RegisterText::ReadBlock(InputFile& file, const std::string& path, FileIdentity* identity) {
     // A writer that writes into the file while it is read (ours replace it
     // whole) would leave a torn copy: read again, a few times, until the file
     // held still from start to end.
@@ -28,15 +70,13 @@ RegisterText RegisterText::Read(InputFile& file, const std::string& path, FileId
     for (int attempt = 1;; ++attempt) {
         before = file.Identity();
         block = std::make_shared<FileBytes>(before.size);
-        const bool read = file.ReadAll(block->Data(), before.size);
+        const bool read = ReadInParts(file, block->Data(), before.size);
         const bool still = file.Identity() == before;
         if (read && (still || attempt == 5)) break;
         if (!read && (still || attempt == 5)) throw RegisterError("Cannot open file " + path);
     }
     if (identity) *identity = before;
-    text.m_bytes = std::move(block);
-    text.SplitLines();
-    return text;
+    return block;
 }
 
 RegisterText RegisterText::FromBytes(std::string_view bytes) {

@@ -232,7 +232,8 @@ TEST(RegisterModel, SaveThroughASymbolicLinkKeepsTheLink) {
 namespace {
 
 // Rows made by several threads are the rows one thread makes: the same lines,
-// IDs, pictures and finds, whatever falls on the borders between the parts.
+// IDs, pictures and finds, whatever falls on the borders between the parts,
+// and whether the lines were listed first or found in the bytes.
 TEST(RegisterModel, FillInPartsGivesTheRowsOfAPlainFill) {
     const std::string line = "\"ID\",\"01/02/2026\",\"KEY-0123456789AB\",\"Standard\",\"\",\"n\"\r\n";
     std::string many;
@@ -251,10 +252,15 @@ TEST(RegisterModel, FillInPartsGivesTheRowsOfAPlainFill) {
         const RegisterText text = RegisterText::FromBytes(registers[r]);
         RegisterModel plain;
         plain.Fill(text, 1);
-        for (unsigned parts : {2u, 3u, 4u, 7u, 64u}) {
-            SCOPED_TRACE("register " + std::to_string(r) + ", " + std::to_string(parts) + " parts");
+        for (const bool fromBytes : {false, true})
+        for (unsigned parts : {1u, 2u, 3u, 4u, 7u, 64u}) {
+            SCOPED_TRACE("register " + std::to_string(r) + ", " + std::to_string(parts) + " parts" +
+                         (fromBytes ? ", lines found in the bytes" : ""));
             RegisterModel split;
-            split.Fill(text, parts);
+            if (fromBytes)
+                split.Fill(corv::RegisterBytes{text.Bytes(), text.TextEncoding()}, parts);
+            else
+                split.Fill(text, parts);
             ASSERT_EQ(split.Size(), plain.Size());
             EXPECT_EQ(split.ToText(), plain.ToText());
             for (size_t row = 0; row < plain.Size(); ++row) {
