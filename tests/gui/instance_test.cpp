@@ -214,5 +214,34 @@ TEST_F(InstanceTest, UnansweredHandOverStartsOneCopyAtMost) {
     EXPECT_FALSE(std::filesystem::exists(dir / "LOG"));
 }
 
+// The register is read from the program's first moment, before any window:
+// one that cannot be read (a FIFO, which would block a plain open for ever) is
+// still reported in the error box at its place in start-up, before the main
+// window, which then comes up at its design size with an empty list.
+TEST_F(InstanceTest, ARegisterThatCannotBeReadIsReportedBeforeTheWindowAsAtAPlainStart) {
+    const std::string program = Program();
+    const std::string fifo = dir / "register.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    WriteBytes(dir / "bin/CORVMAN.INI", "[RegistrationFile]\nFileName=" + fifo + "\n");
+    const pid_t pid = Spawn({program});
+    started.push_back(pid);
+    // The box comes first; its title is the program's, its only button OK.
+    std::string box;
+    ASSERT_TRUE(WaitUntil([&] { return !(box = WindowOf(pid)).empty(); }, 8000));
+    EXPECT_EQ(Output("xdotool search --all --onlyvisible --pid " + std::to_string(pid) + " --name '' | wc -l"), "1");
+    Output("xdotool windowactivate --sync " + box + " key Return");
+    // Then the main window, at its design size (not maximised), the list empty.
+    std::string window;
+    ASSERT_TRUE(WaitUntil([&] {
+        window = WindowOf(pid);
+        return !window.empty() && window != box;
+    }, 5000));
+    EXPECT_EQ(Output("xdotool getwindowname " + window), "Corvane Manager");
+    Pump(300);
+    const int width = std::stoi(Output("xdotool getwindowgeometry " + window + " | sed -n 's/.*Geometry: \\([0-9]*\\)x.*/\\1/p'"));
+    EXPECT_LT(width, 1000) << "a start-up that failed leaves the window at its design size, not maximised";
+    EXPECT_FALSE(WaitExit(pid, 300).has_value());
+}
+
 }  // namespace
 }  // namespace corv::test
