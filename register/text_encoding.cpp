@@ -161,8 +161,24 @@ char32_t UpperLetter(char32_t c) {
     return c;
 }
 
+namespace {
+
+bool AllAscii(std::string_view bytes) {
+    unsigned char any = 0;
+    for (char b : bytes) any |= static_cast<unsigned char>(b);
+    return any < 0x80;
+}
+
+}  // namespace
+
 std::string FoldToUpper(std::string_view bytes, Encoding encoding) {
     std::string out(bytes);
+    // Plain ASCII, the usual identifier, reads the same in both encodings.
+    if (AllAscii(bytes)) {
+        for (char& b : out)
+            if (b >= 'a' && b <= 'z') b = static_cast<char>(b - 32);
+        return out;
+    }
     if (encoding == Encoding::Windows1252) {
         for (char& b : out) {
             const auto u = static_cast<unsigned char>(b);
@@ -192,7 +208,7 @@ std::string FoldToUpper(std::string_view bytes, Encoding encoding) {
 }
 
 size_t CharacterCount(std::string_view bytes, Encoding encoding) {
-    if (encoding == Encoding::Windows1252) return bytes.size();
+    if (encoding == Encoding::Windows1252 || AllAscii(bytes)) return bytes.size();
     size_t count = 0;
     for (size_t i = 0; i < bytes.size(); ++count) {
         char32_t c;
