@@ -142,22 +142,8 @@ void RegisterModel::MakeRowsInParts(unsigned parts, const std::vector<size_t>& s
 }
 
 void RegisterModel::Fill(const RegisterText& text, unsigned parts) {
-    Clear();
-    m_encoding = text.TextEncoding();
-    m_file = text.Bytes();
-    const size_t lines = text.LineCount();
-    parts = PartsFor(lines, 1 << 16, parts);
-    std::vector<size_t> starts(parts);
-    for (unsigned part = 0; part < parts; ++part) starts[part] = lines * part / parts;
-    m_rows.resize(lines);
-    MakeRowsInParts(parts, starts, [&](unsigned part, size_t out) {
-        const size_t first = starts[part], last = part + 1 < parts ? starts[part + 1] : lines;
-        for (size_t i = first; i < last; ++i) {
-            const std::string_view line = text.Line(i);
-            if (!IsBlankLine(line)) m_rows[out++] = MakeRow(line, text.LineOffset(i), 0);
-        }
-        return out - first;
-    });
+    // The rows find the lines in the bytes themselves, in parts.
+    Fill(RegisterBytes{text.Bytes(), text.TextEncoding()}, parts);
 }
 
 void RegisterModel::Fill(const RegisterBytes& loaded, unsigned parts) {

@@ -34,23 +34,24 @@ bool ReadInParts(InputFile& file, char* destination, uint64_t size) {
 
 }  // namespace
 
-RegisterText RegisterText::Load(const std::string& path, FileIdentity* identity) {
-    RegisterText text;
+// The bytes of the register at path; none when no file is there.
+std::shared_ptr<FileBytes> RegisterText::ReadIfThere(const std::string& path, FileIdentity* identity) {
     if (identity) *identity = FileIdentity();
-    if (!FileExists(path)) return text;
+    if (!FileExists(path)) return nullptr;
     InputFile file;
     if (!file.Open(path)) throw RegisterError("Cannot open file " + path);
-    return Read(file, path, identity);
+    return ReadBlock(file, path, identity);
+}
+
+RegisterText RegisterText::Load(const std::string& path, FileIdentity* identity) {
+    RegisterText text;
+    if ((text.m_bytes = ReadIfThere(path, identity))) text.SplitLines();
+    return text;
 }
 
 RegisterBytes RegisterText::LoadBytes(const std::string& path, FileIdentity* identity) {
     RegisterBytes loaded;
-    if (identity) *identity = FileIdentity();
-    if (!FileExists(path)) return loaded;
-    InputFile file;
-    if (!file.Open(path)) throw RegisterError("Cannot open file " + path);
-    loaded.bytes = ReadBlock(file, path, identity);
-    loaded.encoding = DetectEncoding(loaded.bytes->View());
+    if ((loaded.bytes = ReadIfThere(path, identity))) loaded.encoding = DetectEncoding(loaded.bytes->View());
     return loaded;
 }
 

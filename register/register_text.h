@@ -63,6 +63,7 @@ public:
     const std::shared_ptr<const FileBytes>& Bytes() const { return m_bytes; }
 
 private:
+    static std::shared_ptr<FileBytes> ReadIfThere(const std::string& path, FileIdentity* identity);
     static std::shared_ptr<FileBytes> ReadBlock(InputFile& file, const std::string& path, FileIdentity* identity);
 
     struct Span {
