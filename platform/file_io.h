@@ -73,6 +73,7 @@ public:
     bool ReadAt(char* destination, uint64_t size, uint64_t offset);
 
 private:
+    friend class FileMapping;
     int m_fd = -1;
 };
 

@@ -53,6 +53,7 @@ public:
                 writer.Open() && d.m_model.Write([&](std::string_view piece) { return writer.Write(piece); }) &&
                 writer.Commit([&] {
                     if (d.duringReplace) d.duringReplace(ReplaceStep::BeforeCheck);
+                    if (d.m_model.BytesLost()) return false;  // the rows written may hold zeros: read and write again
                     holding = m_base.exists && replaced.Open(d.m_path);
                     const bool same = holding ? TakeAppendedRecords(replaced, writer) : IdentityOf(d.m_path) == m_base;
                     if (same && d.duringReplace) d.duringReplace(ReplaceStep::BeforeRename);
@@ -107,7 +108,9 @@ private:
     // not there leaves the rows as they are: they all go into the new file.
     void CatchUp() {
         const FileIdentity disk = IdentityOf(m_document.m_path);
-        if (disk.exists && disk != m_document.m_seen) m_document.Reload();
+        if (disk.exists && (disk != m_document.m_seen || m_document.m_model.BytesLost())) m_document.Reload();
+        // Rows whose bytes are gone are never written over the file.
+        if (m_document.m_model.BytesLost()) throw RegisterError("Cannot open file " + m_document.m_path);
         m_base = disk.exists ? m_document.m_seen : FileIdentity();
     }
 
@@ -125,7 +128,9 @@ private:
 RegisterDocument::Loaded RegisterDocument::Read(const std::string& path) {
     SweepStaleTemporaries(path);  // what a writer killed in the instant before its rename left
     Loaded loaded;
-    loaded.rows.Fill(RegisterText::LoadBytes(path, &loaded.identity));
+    // A file cut short while its lines were found is read again.
+    for (int attempt = 1; attempt == 1 || (loaded.rows.BytesLost() && attempt <= kMaxAttempts); ++attempt)
+        loaded.rows.Fill(RegisterText::LoadBytes(path, &loaded.identity));
     return loaded;
 }
 
@@ -193,7 +198,7 @@ void RegisterDocument::Replace(const std::function<void()>& fill, const FileIden
 
 bool RegisterDocument::ReloadIfChanged() {
     const FileIdentity disk = IdentityOf(m_path);
-    if (!disk.exists || disk == m_seen) return false;
+    if (!disk.exists || (disk == m_seen && !m_model.BytesLost())) return false;
     const uint64_t before = m_generation;
     try {
         Reload();

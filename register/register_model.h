@@ -29,6 +29,9 @@ public:
     void Clear();
 
     size_t Size() const { return m_rows.size(); }
+    // Whether the loaded file's bytes were lost under the rows (see FileBytes):
+    // the rows must be filled again before they are shown as the register or written.
+    bool BytesLost() const { return m_file && m_file->Lost(); }
     // The encoding of the loaded register; edited records are stored in it too.
     Encoding TextEncoding() const { return m_encoding; }
     RegistrationItem Item(size_t row) const;

@@ -40,6 +40,13 @@ std::shared_ptr<FileBytes> RegisterText::ReadIfThere(const std::string& path, Fi
     if (!FileExists(path)) return nullptr;
     InputFile file;
     if (!file.Open(path)) throw RegisterError("Cannot open file " + path);
+    // Mapped, nothing is copied: the register is ready as soon as its lines
+    // are found. A file that cannot be mapped is read.
+    const FileIdentity seen = file.Identity();
+    if (auto mapping = FileMapping::Map(file, seen.size)) {
+        if (identity) *identity = seen;
+        return std::make_shared<FileBytes>(std::move(mapping));
+    }
     return ReadBlock(file, path, identity);
 }
 
@@ -71,7 +78,7 @@ std::shared_ptr<FileBytes> RegisterText::ReadBlock(InputFile& file, const std::s
     for (int attempt = 1;; ++attempt) {
         before = file.Identity();
         block = std::make_shared<FileBytes>(before.size);
-        const bool read = ReadInParts(file, block->Data(), before.size);
+        const bool read = ReadInParts(file, block->Block(), before.size);
         const bool still = file.Identity() == before;
         if (read && (still || attempt == 5)) break;
         if (!read && (still || attempt == 5)) throw RegisterError("Cannot open file " + path);
@@ -83,7 +90,7 @@ std::shared_ptr<FileBytes> RegisterText::ReadBlock(InputFile& file, const std::s
 RegisterText RegisterText::FromBytes(std::string_view bytes) {
     RegisterText text;
     auto block = std::make_shared<FileBytes>(bytes.size());
-    std::memcpy(block->Data(), bytes.data(), bytes.size());
+    std::memcpy(block->Block(), bytes.data(), bytes.size());
     text.m_bytes = std::move(block);
     text.SplitLines();
     return text;

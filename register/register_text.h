@@ -8,23 +8,33 @@
 #include <vector>
 
 #include "platform/file_io.h"
+#include "platform/file_map.h"
 #include "platform/large_block.h"
 #include "text_encoding.h"
 
 namespace corv {
 
-// The register file's bytes, read whole into one block that the lines and the
-// model's rows point into, so a million records cost one allocation.
+// The register file's bytes, whole in one block that the lines and the model's
+// rows point into, so a million records cost one allocation: the file mapped
+// as it lies in the system's file cache, or read into memory of our own.
 class FileBytes {
 public:
-    explicit FileBytes(size_t size) : m_data(AllocateLargeBlock(size)), m_size(size) {}
-    char* Data() { return m_data.get(); }
-    const char* Data() const { return m_data.get(); }
+    explicit FileBytes(size_t size) : m_block(AllocateLargeBlock(size)), m_data(m_block.get()), m_size(size) {}
+    explicit FileBytes(std::unique_ptr<FileMapping> mapping)
+        : m_mapping(std::move(mapping)), m_data(m_mapping->Data()), m_size(m_mapping->Size()) {}
+    // The block to read into; null for a mapped file.
+    char* Block() { return m_block.get(); }
+    const char* Data() const { return m_data; }
     size_t Size() const { return m_size; }
-    std::string_view View() const { return {m_data.get(), m_size}; }
+    std::string_view View() const { return {m_data, m_size}; }
+    // Whether the bytes are no longer the file's: another program cut the
+    // mapped file short. They read as zeros then, and the file must be read again.
+    bool Lost() const { return m_mapping && m_mapping->Lost(); }
 
 private:
-    LargeBlock m_data;
+    LargeBlock m_block;
+    std::unique_ptr<FileMapping> m_mapping;
+    const char* m_data;
     size_t m_size;
 };
 
