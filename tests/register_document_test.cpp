@@ -305,6 +305,60 @@ TEST_F(RegisterDocumentTest, ReloadFollowsOutsideChangesOnly) {
     EXPECT_EQ(ReadBytes(path), Line("A") + Line("B") + Line("C") + Line("D"));
 }
 
+// Another program rewriting the file in place first cuts it short: the rows,
+// which lie on the file's own bytes, must not stop the program, and what they
+// then read is never written back.
+class CutShortTest : public RegisterDocumentTest {
+protected:
+    std::string Many() const {
+        std::string bytes;
+        for (int i = 0; i < 300; ++i) bytes += Line("A" + std::to_string(1000 + i));
+        return bytes;
+    }
+    void CutShortInPlace(const std::string& shorter) {
+        std::ofstream(path, std::ios::binary | std::ios::in | std::ios::out | std::ios::trunc) << shorter;
+    }
+};
+
+TEST_F(CutShortTest, RowsPastTheNewEndAreReadAgainAndNeverWrittenAsZeros) {
+    Open(Many());
+    CutShortInPlace(Line("X") + Line("Y"));
+    EXPECT_NE(doc.Model().Field(250, 0), "A1250");  // its bytes are gone; looking does not stop the program
+    EXPECT_TRUE(doc.Model().BytesLost());
+    doc.Store(Item("Z"), false);
+    EXPECT_EQ(ReadBytes(path), Line("X") + Line("Y") + Line("Z"));
+    EXPECT_EQ(Ids(), (std::vector<std::string>{"X", "Y", "Z"}));
+    EXPECT_FALSE(doc.Model().BytesLost());
+}
+
+TEST_F(CutShortTest, LostRowsAreReadAgainEvenWhenTheFileLooksTheSameAgain) {
+    Open(Many());
+    const FileIdentity before = IdentityOf(path);
+    struct stat st {};
+    ::stat(path.c_str(), &st);
+    CutShortInPlace("");
+    (void)doc.Model().Field(250, 0);
+    ASSERT_TRUE(doc.Model().BytesLost());
+    // The same bytes and times again, as after a disk error the file never had.
+    CutShortInPlace(Many());
+    const timespec times[2] = {st.st_atim, st.st_mtim};
+    ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+    ASSERT_EQ(IdentityOf(path), before);
+    EXPECT_TRUE(doc.ReloadIfChanged());
+    EXPECT_FALSE(doc.Model().BytesLost());
+    EXPECT_EQ(doc.Model().Field(250, 0), "A1250");
+    EXPECT_EQ(Ids().size(), 300u);
+}
+
+TEST_F(CutShortTest, ACutShortRegisterThatIsThenRemovedIsNotWrittenOver) {
+    Open(Many());
+    CutShortInPlace("");
+    (void)doc.Model().Field(250, 0);
+    std::filesystem::remove(path);
+    EXPECT_THROW(doc.Store(Item("Z"), false), RegisterError);
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
 TEST_F(RegisterDocumentTest, AWriterHoldingTheLockIsWaitedForAndItsChangeKept) {
     Open(Line("A"));
     auto holder = std::make_unique<WriterLock>(path, 0);
