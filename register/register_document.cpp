@@ -48,9 +48,12 @@ public:
             // The file being replaced, held open across the rename: a writer that
             // takes no lock may still write into it in that instant.
             InputFile replaced;
-            bool holding = false;
+            bool holding = false, started = false;
             const bool written =
-                writer.Open() && d.m_model.Write([&](std::string_view piece) { return writer.Write(piece); }) &&
+                writer.Open() && d.m_model.Write([&](std::string_view piece) {
+                    if (!std::exchange(started, true) && d.duringReplace) d.duringReplace(ReplaceStep::WhileWriting);
+                    return writer.Write(piece);
+                }) &&
                 writer.Commit([&] {
                     if (d.duringReplace) d.duringReplace(ReplaceStep::BeforeCheck);
                     if (d.m_model.BytesLost()) return false;  // the rows written may hold zeros: read and write again

@@ -80,9 +80,10 @@ public:
     // be read leaves the rows as they are.
     bool ReloadIfChanged();
 
-    // Runs as a write replaces the file: before it compares the file once
-    // more, and between that and the rename (for tests of writers that slip in).
-    enum class ReplaceStep { BeforeCheck, BeforeRename };
+    // Runs as a write replaces the file: before its first line, before it
+    // compares the file once more, and between that and the rename (for tests
+    // of writers that slip in and of bytes lost under the rows).
+    enum class ReplaceStep { WhileWriting, BeforeCheck, BeforeRename };
     std::function<void(ReplaceStep)> duringReplace;
 
 private:

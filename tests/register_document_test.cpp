@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <utility>
 
 #include "register/register_error.h"
 #include "temp_dir.h"
@@ -331,23 +332,49 @@ TEST_F(CutShortTest, RowsPastTheNewEndAreReadAgainAndNeverWrittenAsZeros) {
     EXPECT_FALSE(doc.Model().BytesLost());
 }
 
-TEST_F(CutShortTest, LostRowsAreReadAgainEvenWhenTheFileLooksTheSameAgain) {
-    Open(Many());
-    const FileIdentity before = IdentityOf(path);
-    struct stat st {};
-    ::stat(path.c_str(), &st);
-    CutShortInPlace("");
-    (void)doc.Model().Field(250, 0);
-    ASSERT_TRUE(doc.Model().BytesLost());
-    // The same bytes and times again, as after a disk error the file never had.
-    CutShortInPlace(Many());
-    const timespec times[2] = {st.st_atim, st.st_mtim};
-    ::utimensat(AT_FDCWD, path.c_str(), times, 0);
-    ASSERT_EQ(IdentityOf(path), before);
-    EXPECT_TRUE(doc.ReloadIfChanged());
-    EXPECT_FALSE(doc.Model().BytesLost());
-    EXPECT_EQ(doc.Model().Field(250, 0), "A1250");
-    EXPECT_EQ(Ids().size(), 300u);
+// Bytes lost under the rows while the file looks as it did (the same bytes
+// and times again, as after a disk error the file itself never had): whoever
+// notices first reads the file again.
+TEST_F(CutShortTest, LostBytesAreReadAgainWhileTheFileLooksTheSame) {
+    enum class Notice { Look, Store, DuringTheWrite };
+    for (const Notice notice : {Notice::Look, Notice::Store, Notice::DuringTheWrite}) {
+        SCOPED_TRACE(static_cast<int>(notice));
+        Open(Many());
+        const FileIdentity before = IdentityOf(path);
+        struct stat st {};
+        ::stat(path.c_str(), &st);
+        auto loseAndRestore = [&] {
+            CutShortInPlace("");
+            (void)doc.Model().Field(250, 0);
+            ASSERT_TRUE(doc.Model().BytesLost());
+            CutShortInPlace(Many());
+            const timespec times[2] = {st.st_atim, st.st_mtim};
+            ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+            ASSERT_EQ(IdentityOf(path), before);
+        };
+        switch (notice) {
+        case Notice::Look:
+            loseAndRestore();
+            EXPECT_TRUE(doc.ReloadIfChanged());
+            EXPECT_EQ(doc.Model().Field(250, 0), "A1250");
+            EXPECT_EQ(Ids().size(), 300u);
+            break;
+        case Notice::Store:
+            loseAndRestore();
+            doc.Store(Item("Z"), false);
+            EXPECT_EQ(ReadBytes(path), Many() + Line("Z"));
+            break;
+        case Notice::DuringTheWrite:  // the rows after the first go out as zeros
+            doc.duringReplace = [&, done = false](RegisterDocument::ReplaceStep step) mutable {
+                if (step == RegisterDocument::ReplaceStep::WhileWriting && !std::exchange(done, true)) loseAndRestore();
+            };
+            doc.Store(Item("Z"), false);
+            EXPECT_EQ(ReadBytes(path), Many() + Line("Z"));
+            doc.duringReplace = nullptr;
+            break;
+        }
+        EXPECT_FALSE(doc.Model().BytesLost());
+    }
 }
 
 TEST_F(CutShortTest, ACutShortRegisterThatIsThenRemovedIsNotWrittenOver) {
@@ -355,7 +382,12 @@ TEST_F(CutShortTest, ACutShortRegisterThatIsThenRemovedIsNotWrittenOver) {
     CutShortInPlace("");
     (void)doc.Model().Field(250, 0);
     std::filesystem::remove(path);
-    EXPECT_THROW(doc.Store(Item("Z"), false), RegisterError);
+    try {
+        doc.Store(Item("Z"), false);
+        ADD_FAILURE() << "stored";
+    } catch (const RegisterError& error) {
+        EXPECT_EQ(std::string(error.what()), "Cannot open file " + path);
+    }
     EXPECT_FALSE(std::filesystem::exists(path));
 }
 
