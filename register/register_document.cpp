@@ -179,7 +179,7 @@ void RegisterDocument::Retarget(const std::string& path) {
 
 void RegisterDocument::Reload() {
     FileIdentity identity;
-    const RegisterBytes loaded = RegisterText::LoadBytes(m_path, &identity);
+    const std::shared_ptr<const FileBytes> loaded = RegisterText::LoadBytes(m_path, &identity);
     if (!identity.exists) return;  // gone since it was compared: keep the rows
     Replace([&] { m_model.Fill(loaded); }, identity);
 }

@@ -57,6 +57,30 @@ Shape Inspect(std::string_view line, Encoding encoding) {
     return shape;
 }
 
+// How many line ends the bytes hold, eight at a time; ascii turns false when
+// any byte is not plain ASCII.
+size_t CountLineEnds(std::string_view bytes, bool& ascii) {
+    constexpr uint64_t kOnes = 0x0101010101010101ULL, kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+    size_t count = 0, i = 0;
+    uint64_t high = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        uint64_t word;
+        std::memcpy(&word, bytes.data() + i, 8);
+        high |= word;
+        const uint64_t x = word ^ (kOnes * '\n');  // a zero byte where a line end is
+        // The high bit set exactly in each zero byte, with no carry between
+        // bytes; then one in each such byte, summed by the multiplication.
+        const uint64_t ends = ~(((x & kLow7) + kLow7) | x | kLow7) >> 7;
+        count += static_cast<size_t>((ends * kOnes) >> 56);
+    }
+    for (; i < bytes.size(); ++i) {
+        high |= static_cast<unsigned char>(bytes[i]);
+        count += bytes[i] == '\n';
+    }
+    ascii = ascii && !(high & (kOnes * 0x80));
+    return count;
+}
+
 }  // namespace
 
 std::string_view RegisterModel::LineOf(const Row& row) const {
@@ -143,13 +167,12 @@ void RegisterModel::MakeRowsInParts(unsigned parts, const std::vector<size_t>& s
 
 void RegisterModel::Fill(const RegisterText& text, unsigned parts) {
     // The rows find the lines in the bytes themselves, in parts.
-    Fill(RegisterBytes{text.Bytes(), text.TextEncoding()}, parts);
+    Fill(text.Bytes(), parts);
 }
 
-void RegisterModel::Fill(const RegisterBytes& loaded, unsigned parts) {
+void RegisterModel::Fill(std::shared_ptr<const FileBytes> bytes, unsigned parts) {
     Clear();
-    m_encoding = loaded.encoding;
-    m_file = loaded.bytes;
+    m_file = std::move(bytes);
     const std::string_view all = m_file ? m_file->View() : std::string_view();
     // Parts of about equal size, each beginning at the start of a line.
     parts = PartsFor(all.size(), 8u << 20, parts);
@@ -159,19 +182,26 @@ void RegisterModel::Fill(const RegisterBytes& loaded, unsigned parts) {
         const size_t lineEnd = all.find('\n', std::max(from[part - 1], all.size() * part / parts));
         from[part] = lineEnd == std::string_view::npos ? all.size() : lineEnd + 1;
     }
-    // First how many lines each part holds, so that each knows where its rows go.
+    // First how many lines each part holds, so that each knows where its rows
+    // go, and the encoding, which the rows' facts depend on. A part begins
+    // after a line end, and no UTF-8 sequence holds one: the parts are checked
+    // alone.
     std::vector<size_t> starts(parts, 0), counts(parts, 0);
+    std::vector<char> utf8(parts, 1);
     {
         std::vector<std::thread> counters;
         auto count = [&](unsigned part) {
             const std::string_view bytes = all.substr(from[part], from[part + 1] - from[part]);
-            counts[part] = static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n')) +
-                           (!bytes.empty() && bytes.back() != '\n');
+            bool ascii = true;
+            counts[part] = CountLineEnds(bytes, ascii) + (!bytes.empty() && bytes.back() != '\n');
+            utf8[part] = ascii || IsValidUtf8(bytes);
         };
         for (unsigned part = 1; part < parts; ++part) counters.emplace_back(count, part);
         count(0);
         for (std::thread& counter : counters) counter.join();
     }
+    m_encoding = std::all_of(utf8.begin(), utf8.end(), [](char valid) { return valid != 0; }) ? Encoding::Utf8
+                                                                                              : Encoding::Windows1252;
     for (unsigned part = 1; part < parts; ++part) starts[part] = starts[part - 1] + counts[part - 1];
     m_rows.resize(starts.back() + counts.back());
     MakeRowsInParts(parts, starts, [&](unsigned part, size_t out) {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "register_text.h"
@@ -23,9 +24,9 @@ public:
     // shared among `parts` threads (0: as many as pay off on this machine);
     // the rows are the same however many.
     void Fill(const RegisterText& text, unsigned parts = 0);
-    // The same from the file's bytes, finding the lines as it goes: no list of
-    // the lines is made first.
-    void Fill(const RegisterBytes& loaded, unsigned parts = 0);
+    // The same from the file's bytes (none: an empty register), finding the
+    // lines and the encoding as it goes: no list of the lines is made first.
+    void Fill(std::shared_ptr<const FileBytes> bytes, unsigned parts = 0);
     void Clear();
 
     size_t Size() const { return m_rows.size(); }
@@ -98,7 +99,22 @@ private:
 
     std::shared_ptr<const FileBytes> m_file;
     std::string m_edited;  // lines stored from the screen since the last fill
-    std::vector<Row> m_rows;
+    // Rows are written whole when made: no zeros go into a million of them first.
+    template <typename T>
+    struct Unfilled : std::allocator<T> {
+        template <typename U>
+        struct rebind {
+            using other = Unfilled<U>;
+        };
+        template <typename U, typename... Args>
+        void construct(U* at, Args&&... args) {
+            if constexpr (sizeof...(Args) == 0)
+                ::new (static_cast<void*>(at)) U;
+            else
+                ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+        }
+    };
+    std::vector<Row, Unfilled<Row>> m_rows;
     Encoding m_encoding = Encoding::Utf8;
 };
 

@@ -56,10 +56,8 @@ RegisterText RegisterText::Load(const std::string& path, FileIdentity* identity)
     return text;
 }
 
-RegisterBytes RegisterText::LoadBytes(const std::string& path, FileIdentity* identity) {
-    RegisterBytes loaded;
-    if ((loaded.bytes = ReadIfThere(path, identity))) loaded.encoding = DetectEncoding(loaded.bytes->View());
-    return loaded;
+std::shared_ptr<const FileBytes> RegisterText::LoadBytes(const std::string& path, FileIdentity* identity) {
+    return ReadIfThere(path, identity);
 }
 
 RegisterText RegisterText::Read(InputFile& file, const std::string& path, FileIdentity* identity) {

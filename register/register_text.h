@@ -38,12 +38,6 @@ private:
     size_t m_size;
 };
 
-// A register file's bytes and their encoding, its lines not yet found.
-struct RegisterBytes {
-    std::shared_ptr<const FileBytes> bytes;  // null when no file was there
-    Encoding encoding = Encoding::Utf8;
-};
-
 // The register text: the file's lines in order, as they stand in the file.
 // A final line end does not count as an extra empty line.
 class RegisterText {
@@ -57,8 +51,9 @@ public:
     static RegisterText Load(const std::string& path, FileIdentity* identity = nullptr);
     // The same from a file already open; path names it in the error.
     static RegisterText Read(InputFile& file, const std::string& path, FileIdentity* identity);
-    // As Load, for a reader that finds the lines itself.
-    static RegisterBytes LoadBytes(const std::string& path, FileIdentity* identity);
+    // As Load, for a reader that finds the lines and the encoding itself; null
+    // when no file is there.
+    static std::shared_ptr<const FileBytes> LoadBytes(const std::string& path, FileIdentity* identity);
     static RegisterText FromBytes(std::string_view bytes);
 
     size_t LineCount() const { return m_lines.size(); }

@@ -247,6 +247,10 @@ TEST(RegisterModel, FillInPartsGivesTheRowsOfAPlainFill) {
         line + "\"UNCLOSED,\"x\r\n" + line + "\"ALSO\r\n",   // unclosed quotes at the borders
         "A B C D E F\nG,H\n" + line,                          // hand-written lines
         many,
+        many + "\"\xC9T\xC9\",\"d\",\"K\",\"S\",\"\",\"\"\r\n",  // Windows-1252, only in the last part
+        "\"\xC3\x89T\",\"d\",\"\xC3\x89\xC3\x89\",\"S\",\"\",\"\"\r\n" + many,  // UTF-8, only in the first
+        many + "\"\xC3\n\x89\",\"d\",\"K\",\"S\",\"\",\"\"\n" + many,  // a sequence cut by a line end
+        "\n\n\x0B\x8A\n\x0A\x8A\x0B\n\x09\x0B\n" + line + "\x0A\x0A\x0A\x0A\x0A\x0A\x0A\x0A\x0A",  // bytes next to a line end's
     };
     for (size_t r = 0; r < registers.size(); ++r) {
         const RegisterText text = RegisterText::FromBytes(registers[r]);
@@ -258,10 +262,11 @@ TEST(RegisterModel, FillInPartsGivesTheRowsOfAPlainFill) {
                          (fromBytes ? ", lines found in the bytes" : ""));
             RegisterModel split;
             if (fromBytes)
-                split.Fill(corv::RegisterBytes{text.Bytes(), text.TextEncoding()}, parts);
+                split.Fill(text.Bytes(), parts);
             else
                 split.Fill(text, parts);
             ASSERT_EQ(split.Size(), plain.Size());
+            EXPECT_EQ(split.TextEncoding(), text.TextEncoding());  // as found over the whole text at once
             EXPECT_EQ(split.ToText(), plain.ToText());
             for (size_t row = 0; row < plain.Size(); ++row) {
                 EXPECT_EQ(split.Field(row, 0), plain.Field(row, 0));
