@@ -4,6 +4,7 @@
 #include "main_window.h"
 #include "message_boxes.h"
 #include "platform/process.h"
+#include "platform/toolkit_start.h"
 #include "program_paths.h"
 #include "shell_service.h"
 
@@ -14,6 +15,7 @@ CorvApp::CorvApp(bool secondInstance, StartHints hints, std::shared_ptr<Register
 CorvApp::~CorvApp() = default;
 
 bool CorvApp::OnInit() {
+    EndToolkitStart();
     SetAppName("corvman");
     SetAppDisplayName(kAppTitle);
     m_dialogs = MakeSystemDialogs();

@@ -7,6 +7,7 @@
 #include "platform/instance_lock.h"
 #include "platform/process.h"
 #include "platform/spawn.h"
+#include "platform/toolkit_start.h"
 
 int main(int argc, char** argv) {
     corv::StartHints hints;
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
         earlyRead = corv::RegisterDocument::StartReading(
             corv::PeekRegistrationFile(corv::IniFile(paths.SettingsFile), paths));
     }
+    corv::PrepareToolkitStart();
     wxApp::SetInstance(new corv::CorvApp(secondInstance, hints, std::move(earlyRead)));
     return wxEntry(argc, argv);
 }

@@ -188,6 +188,17 @@ TEST_F(InstanceTest, CopiesAtTwoPathsRunSideBySide) {
     EXPECT_EQ(::kill(b, 0), 0);
 }
 
+// The toolkit looks for OpenGL as it starts and would load a whole renderer
+// for it, which the program never draws with.
+TEST_F(InstanceTest, AStartLoadsNoGlRenderer) {
+    ::unsetenv("GDK_GL");
+    const pid_t first = StartFirst(Program());
+    const std::string maps = ReadBytes("/proc/" + std::to_string(first) + "/maps");
+    ASSERT_NE(maps.find("libgtk-3"), std::string::npos);
+    EXPECT_EQ(maps.find("libGL"), std::string::npos);
+    EXPECT_EQ(maps.find("_dri.so"), std::string::npos);
+}
+
 TEST_F(InstanceTest, StartAfterTheFirstWasKilledIsAFirstInstance) {
     const std::string program = Program();
     const pid_t first = StartFirst(program);
