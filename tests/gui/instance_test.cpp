@@ -188,10 +188,12 @@ TEST_F(InstanceTest, CopiesAtTwoPathsRunSideBySide) {
     EXPECT_EQ(::kill(b, 0), 0);
 }
 
-// The toolkit looks for OpenGL as it starts and would load a whole renderer
-// for it, which the program never draws with.
-TEST_F(InstanceTest, AStartLoadsNoGlRenderer) {
+// The first GTK program on a display looks for OpenGL as it starts (later ones
+// find the answer on the display) and loads a whole renderer for it, which
+// this program never draws with.
+TEST_F(InstanceTest, AStartAsTheDisplaysFirstProgramLoadsNoGlRenderer) {
     ::unsetenv("GDK_GL");
+    Output("xprop -root -remove GDK_VISUALS");
     const pid_t first = StartFirst(Program());
     const std::string maps = ReadBytes("/proc/" + std::to_string(first) + "/maps");
     ASSERT_NE(maps.find("libgtk-3"), std::string::npos);
