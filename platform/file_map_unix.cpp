@@ -84,7 +84,9 @@ std::unique_ptr<FileMapping> FileMapping::Map(const InputFile& file, uint64_t si
     InstallGuard();
     const int slot = ClaimSlot();
     if (slot < 0) return nullptr;
-    void* data = ::mmap(nullptr, static_cast<size_t>(size), PROT_READ, MAP_PRIVATE, file.m_fd, 0);
+    // Present at once: the register is read whole straight away, and a fault
+    // for each page as it is first looked at costs several times more.
+    void* data = ::mmap(nullptr, static_cast<size_t>(size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, file.m_fd, 0);
     if (data == MAP_FAILED) {
         ReleaseSlot(slot);
         return nullptr;

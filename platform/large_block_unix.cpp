@@ -1,7 +1,9 @@
 #include "large_block.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 
@@ -24,6 +26,19 @@ LargeBlock AllocateLargeBlock(size_t size) {
     if (posix_memalign(&block, kLargePage, rounded) != 0) throw std::bad_alloc();
     ::madvise(block, rounded, MADV_HUGEPAGE);  // a hint; ignored where not supported
     return LargeBlock(static_cast<char*>(block));
+}
+
+void MakePresent(void* bytes, size_t size) {
+#ifdef MADV_POPULATE_WRITE
+    static const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+    // Whole pages only: the pages at either end are shared with other data.
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(bytes) + page - 1) / page * page;
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(bytes) + size) / page * page;
+    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+#else
+    (void)bytes;
+    (void)size;
+#endif
 }
 
 }  // namespace corv

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "platform/file_io.h"
+#include "platform/large_block.h"
 #include "register_error.h"
 
 namespace corv {
@@ -206,6 +207,7 @@ void RegisterModel::Fill(std::shared_ptr<const FileBytes> bytes, unsigned parts)
     m_rows.resize(starts.back() + counts.back());
     MakeRowsInParts(parts, starts, [&](unsigned part, size_t out) {
         const size_t first = out;
+        MakePresent(m_rows.data() + out, counts[part] * sizeof(Row));  // each part its own, at the same time
         for (size_t pos = from[part]; pos < from[part + 1];) {
             size_t end = all.find('\n', pos);
             const size_t next = end == std::string_view::npos || end >= from[part + 1] ? from[part + 1] : end + 1;
