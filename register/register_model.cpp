@@ -58,27 +58,28 @@ Shape Inspect(std::string_view line, Encoding encoding) {
     return shape;
 }
 
-// How many line ends the bytes hold, eight at a time; ascii turns false when
-// any byte is not plain ASCII.
+// How many line ends the bytes hold; ascii turns false when any byte is not
+// plain ASCII. Blocks of a fixed length, which the compiler turns into vector
+// instructions.
 size_t CountLineEnds(std::string_view bytes, bool& ascii) {
-    constexpr uint64_t kOnes = 0x0101010101010101ULL, kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+    constexpr size_t kBlock = 64;  // a line end count per block fits in a byte
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     size_t count = 0, i = 0;
-    uint64_t high = 0;
-    for (; i + 8 <= bytes.size(); i += 8) {
-        uint64_t word;
-        std::memcpy(&word, bytes.data() + i, 8);
-        high |= word;
-        const uint64_t x = word ^ (kOnes * '\n');  // a zero byte where a line end is
-        // The high bit set exactly in each zero byte, with no carry between
-        // bytes; then one in each such byte, summed by the multiplication.
-        const uint64_t ends = ~(((x & kLow7) + kLow7) | x | kLow7) >> 7;
-        count += static_cast<size_t>((ends * kOnes) >> 56);
+    unsigned char high = 0;
+    for (; i + kBlock <= bytes.size(); i += kBlock) {
+        unsigned char ends = 0, bits = 0;
+        for (size_t j = 0; j < kBlock; ++j) {
+            ends += p[i + j] == '\n';
+            bits |= p[i + j];
+        }
+        count += ends;
+        high |= bits;
     }
     for (; i < bytes.size(); ++i) {
-        high |= static_cast<unsigned char>(bytes[i]);
-        count += bytes[i] == '\n';
+        count += p[i] == '\n';
+        high |= p[i];
     }
-    ascii = ascii && !(high & (kOnes * 0x80));
+    ascii = ascii && !(high & 0x80);
     return count;
 }
 
