@@ -15,14 +15,17 @@ namespace corv {
 
 namespace {
 
+// The picture rule of the list: a License Key longer than this many characters.
+constexpr size_t kLongKeyCharacters = 14;
+
 // Whether the line is exactly the writing rules' form of six fields, so that it
 // can be written back as it stands. Also gives the ID's length when the ID has
-// no doubled quote and the License Key's bytes.
+// no doubled quote, and whether the License Key is a long one.
 struct Shape {
     bool canonical = false;
     bool simpleId = false;
+    bool longKey = false;
     uint32_t idLength = 0;
-    size_t keyCharacters = 0;
 };
 
 Shape Inspect(std::string_view line, Encoding encoding) {
@@ -44,7 +47,10 @@ Shape Inspect(std::string_view line, Encoding encoding) {
                 pos = quote + 2;
                 continue;
             }
-            if (field == 2) shape.keyCharacters = CharacterCount(line.substr(start, quote - start), encoding) - doubled;
+            // Never more characters than bytes: a short key needs no counting.
+            if (field == 2)
+                shape.longKey = quote - start - doubled > kLongKeyCharacters &&
+                                CharacterCount(line.substr(start, quote - start), encoding) - doubled > kLongKeyCharacters;
             if (field == 0 && !doubled) {
                 shape.simpleId = true;
                 shape.idLength = static_cast<uint32_t>(quote - start);
@@ -100,24 +106,23 @@ RegisterModel::Row RegisterModel::MakeRow(std::string_view line, uint64_t offset
     const Shape shape = Inspect(line, m_encoding);
     std::string_view id;
     std::string parsedId;
-    // Only lines that are not in the written form are parsed whole here.
-    const RegistrationItem item = shape.canonical ? RegistrationItem{} : ParseRegistrationLine(line);
+    bool longKey = shape.longKey;
     if (shape.canonical) row.flags |= kCanonical;
     if (shape.simpleId) {
         row.flags |= kSimpleId;
         row.idLength = shape.idLength;
         id = line.substr(1, shape.idLength);
-    } else if (shape.canonical) {
-        parsedId = ParseRegistrationLine(line).RegID;  // an ID with a doubled quote: rare
-        id = parsedId;
     } else {
-        id = item.RegID;
+        // Rare: a line not in the written form, or a doubled quote in the ID.
+        RegistrationItem item = ParseRegistrationLine(line);
+        if (!shape.canonical) longKey = CharacterCount(item.LicKey, m_encoding) > kLongKeyCharacters;
+        parsedId = std::move(item.RegID);
+        id = parsedId;
     }
     // The head is cut from the folded ID: folding can change a letter's first byte.
     const std::string folded = FoldToUpper(id.substr(0, kHeadSize + 4), m_encoding);
     for (size_t i = 0; i < kHeadSize && i < id.size(); ++i) row.head[i] = folded[i];
-    const size_t keyCharacters = shape.canonical ? shape.keyCharacters : CharacterCount(item.LicKey, m_encoding);
-    if (keyCharacters > 14) row.flags |= kLongKey;
+    if (longKey) row.flags |= kLongKey;
     return row;
 }
 

@@ -101,6 +101,10 @@ TEST(RegisterModel, PictureRuleAtFourteenAndFifteenCharacters) {
     EXPECT_TRUE(model.HasLongKey(1));
     EXPECT_FALSE(model.HasLongKey(2));
     EXPECT_FALSE(model.HasLongKey(3));
+    model.Append({"E", "", std::string(14, 'K') + "\"", "", "", ""});
+    model.Append({"F", "", std::string(7, 'K') + "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", "", "", ""});
+    EXPECT_TRUE(model.HasLongKey(4));
+    EXPECT_TRUE(model.HasLongKey(5));
     const RegisterModel loaded = Filled("A,d," + std::string(15, 'k') + "\r\n");
     EXPECT_TRUE(loaded.HasLongKey(0));
 }
