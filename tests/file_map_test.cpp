@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/file_io.h"
+#include "register/register_text.h"
 #include "temp_dir.h"
 
 using corv::FileMapping;
@@ -83,4 +84,28 @@ TEST(FileMappingTest, AnEmptyFileIsNotMapped) {
     WriteBytes(dir / "empty", "");
     InputFile file;
     EXPECT_EQ(MapFile(dir / "empty", file), nullptr);
+}
+
+// With every mapping taken the register is read into memory instead: the same
+// lines, and nothing that can be lost.
+TEST(FileMappingTest, WhenNoMappingCanBeHadTheFileIsRead) {
+    TempDir dir;
+    const std::string path = dir / "reg.csv";
+    WriteBytes(path, Pattern(2 * kPage, 'a') + "\r\nlast line\r\n");
+    std::vector<std::unique_ptr<InputFile>> files;
+    std::vector<std::unique_ptr<FileMapping>> held;
+    for (;;) {
+        files.push_back(std::make_unique<InputFile>());
+        auto mapping = MapFile(path, *files.back());
+        if (!mapping) break;
+        held.push_back(std::move(mapping));
+        ASSERT_LT(held.size(), 1000u);
+    }
+    ASSERT_FALSE(held.empty());
+    const corv::RegisterText text = corv::RegisterText::Load(path);
+    ASSERT_EQ(text.LineCount(), 2u);
+    EXPECT_EQ(text.Line(1), "last line");
+    std::filesystem::resize_file(path, 0);
+    EXPECT_EQ(text.Line(1), "last line");  // its own copy
+    EXPECT_FALSE(text.Bytes()->Lost());
 }
