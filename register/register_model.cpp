@@ -103,7 +103,12 @@ RegisterModel::Row RegisterModel::MakeRow(std::string_view line, uint64_t offset
     row.offset = offset;
     row.length = static_cast<uint32_t>(line.size());
     row.flags = flags;
-    const Shape shape = Inspect(line, m_encoding);
+    TakeFacts(row, line, m_encoding);
+    return row;
+}
+
+void RegisterModel::TakeFacts(Row& row, std::string_view line, Encoding encoding) {
+    const Shape shape = Inspect(line, encoding);
     std::string_view id;
     std::string parsedId;
     bool longKey = shape.longKey;
@@ -115,18 +120,70 @@ RegisterModel::Row RegisterModel::MakeRow(std::string_view line, uint64_t offset
     } else {
         // Rare: a line not in the written form, or a doubled quote in the ID.
         RegistrationItem item = ParseRegistrationLine(line);
-        if (!shape.canonical) longKey = CharacterCount(item.LicKey, m_encoding) > kLongKeyCharacters;
+        if (!shape.canonical) longKey = CharacterCount(item.LicKey, encoding) > kLongKeyCharacters;
         parsedId = std::move(item.RegID);
         id = parsedId;
     }
     // The head is cut from the folded ID: folding can change a letter's first byte.
-    const std::string folded = FoldToUpper(id.substr(0, kHeadSize + 4), m_encoding);
+    const std::string folded = FoldToUpper(id.substr(0, kHeadSize + 4), encoding);
     for (size_t i = 0; i < kHeadSize && i < id.size(); ++i) row.head[i] = folded[i];
     if (longKey) row.flags |= kLongKey;
-    return row;
+}
+
+RegisterModel& RegisterModel::operator=(RegisterModel&& other) noexcept {
+    if (this == &other) return *this;
+    Abandon();  // its rows go now
+    m_file = std::move(other.m_file);
+    m_edited = std::move(other.m_edited);
+    m_rows = std::move(other.m_rows);
+    m_encoding = other.m_encoding;
+    m_facts = std::move(other.m_facts);
+    return *this;
+}
+
+RegisterModel::~RegisterModel() { Abandon(); }
+
+void RegisterModel::Settle() const {
+    if (m_facts.valid()) m_facts.get();  // rethrows what the second step could not do
+}
+
+void RegisterModel::Abandon() noexcept {
+    try {
+        Settle();
+    } catch (...) {
+    }
+}
+
+void RegisterModel::StartTakingFacts(unsigned parts) {
+    const size_t count = m_rows.size();
+    parts = static_cast<unsigned>(std::min<size_t>(parts, count));
+    if (parts <= 1) {
+        for (Row& row : m_rows) TakeFacts(row, LineOf(row), m_encoding);
+        return;
+    }
+    // The rows' block stays where it is until the step is done: everything
+    // that changes the rows waits for it first.
+    m_facts = std::async(std::launch::async, [rows = m_rows.data(), count, parts, file = m_file, encoding = m_encoding] {
+        std::vector<std::exception_ptr> failed(parts);
+        auto take = [&](unsigned part) {
+            try {
+                for (size_t i = count * part / parts; i < count * (part + 1) / parts; ++i)
+                    TakeFacts(rows[i], std::string_view(file->Data() + rows[i].offset, rows[i].length), encoding);
+            } catch (...) {
+                failed[part] = std::current_exception();
+            }
+        };
+        std::vector<std::thread> helpers;
+        for (unsigned part = 1; part < parts; ++part) helpers.emplace_back(take, part);
+        take(0);
+        for (std::thread& helper : helpers) helper.join();
+        for (const auto& failure : failed)
+            if (failure) std::rethrow_exception(failure);
+    });
 }
 
 void RegisterModel::Clear() {
+    Abandon();
     m_rows.clear();
     m_rows.shrink_to_fit();
     m_edited.clear();
@@ -221,18 +278,30 @@ void RegisterModel::Fill(std::shared_ptr<const FileBytes> bytes, unsigned parts)
             size_t length = end - pos;
             if (length && all[pos + length - 1] == '\r') --length;
             const std::string_view line = all.substr(pos, length);
-            if (!IsBlankLine(line)) m_rows[out++] = MakeRow(line, pos, 0);
+            if (!IsBlankLine(line)) {
+                if (length > std::numeric_limits<uint32_t>::max())
+                    throw RegisterError("A line of the register is too long");
+                Row& row = m_rows[out++];
+                row = Row{};
+                row.offset = pos;
+                row.length = static_cast<uint32_t>(length);
+            }
             pos = next;
         }
         return out - first;
     });
+    // Where each line lies is enough for the list to show its rows; the rest
+    // is taken while the window is made.
+    StartTakingFacts(parts);
 }
 
 RegistrationItem RegisterModel::Item(size_t row) const {
+    Settle();
     return ParseRegistrationLine(LineOf(m_rows[row]));
 }
 
 std::string RegisterModel::Field(size_t row, int field) const {
+    Settle();
     const Row& r = m_rows[row];
     if (field == 0 && (r.flags & kSimpleId)) return std::string(LineOf(r).substr(1, r.idLength));
     return Item(row).Field(field);
@@ -249,10 +318,12 @@ RegisterModel::Row RegisterModel::StoreEdited(const RegistrationItem& item) {
 }
 
 void RegisterModel::Append(const RegistrationItem& item) {
+    Settle();
     m_rows.push_back(StoreEdited(item));
 }
 
 void RegisterModel::AppendLines(std::string_view text) {
+    Settle();
     const RegisterText lines = RegisterText::FromBytes(text);
     for (size_t i = 0; i < lines.LineCount(); ++i) {
         const std::string_view line = lines.Line(i);
@@ -264,10 +335,12 @@ void RegisterModel::AppendLines(std::string_view text) {
 }
 
 void RegisterModel::Update(size_t row, const RegistrationItem& item) {
+    Settle();
     m_rows.at(row) = StoreEdited(item);
 }
 
 void RegisterModel::Erase(std::vector<size_t> rows) {
+    Settle();
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     size_t out = 0, next = 0;
@@ -282,6 +355,7 @@ void RegisterModel::Erase(std::vector<size_t> rows) {
 }
 
 std::string RegisterModel::WrittenLine(size_t row) const {
+    Settle();
     const Row& r = m_rows[row];
     if (r.flags & kCanonical) return std::string(LineOf(r));
     std::string line;
@@ -290,6 +364,7 @@ std::string RegisterModel::WrittenLine(size_t row) const {
 }
 
 size_t RegisterModel::EraseLines(const std::vector<std::string>& lines) {
+    Settle();
     std::unordered_map<std::string_view, size_t> wanted;
     for (const std::string& line : lines) ++wanted[line];
     std::vector<size_t> rows;
@@ -308,6 +383,7 @@ size_t RegisterModel::EraseLines(const std::vector<std::string>& lines) {
 }
 
 std::optional<size_t> RegisterModel::Find(std::string_view text, bool whole) const {
+    Settle();
     const std::string wanted = FoldToUpper(text, m_encoding);
     const size_t headLength = std::min(wanted.size(), kHeadSize);
     for (size_t i = 0; i < m_rows.size(); ++i) {

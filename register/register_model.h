@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,10 +20,19 @@ namespace corv {
 // each beside the file's own bytes. Rows that are not edited keep their bytes.
 class RegisterModel {
 public:
+    RegisterModel() = default;
+    // A fill's second step may still run on other threads: moving takes it
+    // along with the rows it writes, and going waits for it.
+    RegisterModel(RegisterModel&&) noexcept = default;
+    RegisterModel& operator=(RegisterModel&& other) noexcept;
+    ~RegisterModel();
+
     // Empties the model, then appends a row for every line of the text that
     // holds a record (empty and all-blank lines hold none). The lines are
     // shared among `parts` threads (0: as many as pay off on this machine);
-    // the rows are the same however many.
+    // the rows are the same however many. With more than one part the rows
+    // are there on return (Size() is right) while what the list and Find need
+    // of each is still taken on those threads; any other use waits for it.
     void Fill(const RegisterText& text, unsigned parts = 0);
     // The same from the file's bytes (none: an empty register), finding the
     // lines and the encoding as it goes: no list of the lines is made first.
@@ -38,7 +48,10 @@ public:
     RegistrationItem Item(size_t row) const;
     std::string Field(size_t row, int field) const;
     // The picture rule of the list: a License Key longer than 14 characters.
-    bool HasLongKey(size_t row) const { return m_rows[row].flags & kLongKey; }
+    bool HasLongKey(size_t row) const {
+        Settle();
+        return m_rows[row].flags & kLongKey;
+    }
 
     // Both throw RegisterError, and change nothing, when a field holds a line
     // break: a record is one line of the file.
@@ -89,6 +102,13 @@ private:
     static_assert(sizeof(Row) == 24);
 
     static unsigned PartsFor(size_t units, size_t unitsPerPart, unsigned parts);
+    // The facts a row keeps of its line (form, ID, head, picture).
+    static void TakeFacts(Row& row, std::string_view line, Encoding encoding);
+    // A fill's second step: the facts of every row, on `parts` threads.
+    void StartTakingFacts(unsigned parts);
+    // Waits for a fill's second step; Abandon does so for rows about to go.
+    void Settle() const;
+    void Abandon() noexcept;
     // Runs make(part, out) on `parts` threads; make writes the part's rows from
     // m_rows[out[part]] on and returns how many. The runs are joined in order.
     template <typename Make>
@@ -116,11 +136,13 @@ private:
     };
     std::vector<Row, Unfilled<Row>> m_rows;
     Encoding m_encoding = Encoding::Utf8;
+    mutable std::future<void> m_facts;  // a fill's second step, while it runs
 };
 
 template <typename Sink>
 bool RegisterModel::Write(Sink&& sink) const {
     static constexpr std::string_view kLineEnd = "\r\n";
+    Settle();
     std::string scratch;
     for (const Row& row : m_rows) {
         const std::string_view line = LineOf(row);

@@ -283,4 +283,46 @@ TEST(RegisterModel, FillInPartsGivesTheRowsOfAPlainFill) {
     }
 }
 
+// Filled in parts, the rows are there at once and their facts come on other
+// threads: the model may be moved, filled over, replaced or dropped meanwhile.
+TEST(RegisterModel, RowsWhoseFactsAreStillTakenCanBeMovedReplacedAndDropped) {
+    std::string bytes;
+    for (int i = 0; i < 200000; ++i)
+        bytes += "\"ID" + std::to_string(i) + "\",\"d\",\"" + std::string(10 + i % 10, 'K') + "\",\"S\",\"\",\"\"\r\n";
+    const RegisterText text = RegisterText::FromBytes(bytes);
+    RegisterModel plain;
+    plain.Fill(text, 1);
+    auto check = [&](const RegisterModel& model) {
+        ASSERT_EQ(model.Size(), plain.Size());
+        for (size_t row : {size_t{0}, size_t{5}, size_t{199999}}) EXPECT_EQ(model.HasLongKey(row), plain.HasLongKey(row));
+        EXPECT_EQ(model.Find("id19999", true), std::optional<size_t>(19999));
+        EXPECT_EQ(model.ToText(), plain.ToText());
+    };
+    {
+        RegisterModel filling;
+        filling.Fill(text, 4);
+        RegisterModel moved(std::move(filling));  // the step goes with the rows
+        check(moved);
+    }
+    {
+        RegisterModel first, second;
+        first.Fill(text, 4);
+        second.Fill(text, 3);
+        first = std::move(second);  // the rows replaced while both steps run
+        check(first);
+        first.Fill(text, 2);  // filled over while its step runs
+        first.Fill(text, 2);
+        check(first);
+    }
+    {
+        RegisterModel dropped;
+        dropped.Fill(text, 4);  // dropped while its step runs
+    }
+    RegisterModel edited;
+    edited.Fill(text, 4);
+    edited.Append({"NEW", "d", "K", "S", "", ""});  // a change waits for the step first
+    EXPECT_EQ(edited.Find("NEW", true), std::optional<size_t>(200000));
+    EXPECT_EQ(edited.Find("ID0", true), std::optional<size_t>(0));
+}
+
 }  // namespace
