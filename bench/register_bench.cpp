@@ -69,10 +69,12 @@ int Measure(const std::string& path, size_t records) {
     corv::RegisterDocument document;
     document.Load(path);
     document.Fill();
+    const double shownMs = Ms(start);  // the rows are there: the list can show them
+    const corv::RegisterModel& model = document.Model();
+    (void)model.HasLongKey(0);  // waits for the rows' facts, taken on other threads after the fill
     const double loadMs = Ms(start);
     const long peakKb = PeakKb() - baseKb;
     const double floorMs = FloorMs(path);  // after the peak was taken: its buffer is no part of it
-    const corv::RegisterModel& model = document.Model();
 
     // One store: an edited record, then the whole file rewritten atomically with flush.
     corv::RegistrationItem item = model.Item(records / 2);
@@ -85,6 +87,7 @@ int Measure(const std::string& path, size_t records) {
     AppendOutside(path, 1);
     start = Clock::now();
     const bool reloaded = document.ReloadIfChanged();
+    (void)model.HasLongKey(0);
     const double reloadMs = Ms(start);
 
     // Another writer appended a record that the list has not seen: the store
@@ -110,8 +113,8 @@ int Measure(const std::string& path, size_t records) {
                 records, fileBytes / 1e6, loadMs, storeMs, findMs, missMs, peakKb / 1024.0,
                 peakKb * 1024.0 / fileBytes, (peakKb * 1024.0 - fileBytes) / records,
                 (found && !missing) ? "" : "  [find gave a wrong answer]");
-    std::printf("%9s floor (read + index lines) %7.1f ms: load+fill = %.2f x floor (target <= 2)\n", "", floorMs,
-                loadMs / floorMs);
+    std::printf("%9s floor (read + index lines) %7.1f ms: load+fill = %.2f x floor (target <= 2); rows there after %.1f ms\n",
+                "", floorMs, loadMs / floorMs, shownMs);
     std::printf("%9s after an outside change: reload %7.1f ms = %.2f x load | store %7.1f ms = %.2f x (load + store)%s\n",
                 "", reloadMs, reloadMs / loadMs, changedStoreMs, changedStoreMs / (loadMs + storeMs),
                 (reloaded && kept) ? "" : "  [an outside record was lost]");
