@@ -8,6 +8,12 @@ namespace corv {
 // of a second of every start.) A choice the user made in the environment stands.
 void PrepareToolkitStart();
 
+// For work done beside the window while it is built (reading the register):
+// the calling thread, and the threads it starts, give way to the window's
+// thread for the processor. On two cores the window then appears sooner and
+// the rows are there no later.
+void GiveWayToTheWindow();
+
 // Once the toolkit is up: what the start was told goes again, so that the
 // programs started from here (messenger, mail, help) start as from the desktop.
 void EndToolkitStart();

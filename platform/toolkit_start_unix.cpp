@@ -1,5 +1,9 @@
 #include "toolkit_start.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
 
 namespace corv {
@@ -12,6 +16,15 @@ bool g_glSetHere = false;
 void PrepareToolkitStart() {
     if (std::getenv(kGlVariable)) return;
     g_glSetHere = ::setenv(kGlVariable, "disable", 0) == 0;
+}
+
+void GiveWayToTheWindow() {
+    // A thread's own niceness, never lowered; the threads it starts take it over.
+    constexpr int kGivingWay = 10;
+    const auto self = static_cast<id_t>(::gettid());
+    errno = 0;
+    const int now = ::getpriority(PRIO_PROCESS, self);
+    if (errno == 0 && now < kGivingWay) ::setpriority(PRIO_PROCESS, self, kGivingWay);
 }
 
 void EndToolkitStart() {

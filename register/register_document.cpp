@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "platform/toolkit_start.h"
 #include "register_error.h"
 
 namespace corv {
@@ -140,7 +141,10 @@ RegisterDocument::Loaded RegisterDocument::Read(const std::string& path) {
 std::shared_ptr<RegisterDocument::EarlyRead> RegisterDocument::StartReading(const std::string& path) {
     auto early = std::make_shared<EarlyRead>();
     early->path = path;
-    early->result = std::async(std::launch::async, [path] { return Read(path); });
+    early->result = std::async(std::launch::async, [path] {
+        GiveWayToTheWindow();
+        return Read(path);
+    });
     return early;
 }
 

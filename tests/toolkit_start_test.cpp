@@ -3,10 +3,13 @@
 #include "platform/toolkit_start.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -37,6 +40,23 @@ TEST(ToolkitStart, GlIsLeftOutOfTheStartOnlyAndTheUsersChoiceStands) {
         corv::EndToolkitStart();  // twice is harmless
         EXPECT_EQ(Variable("GDK_GL"), c.before);
     }
+}
+
+// The register is read beside the window on threads that give way to it: the
+// reading thread and those it starts, never the window's own.
+TEST(ToolkitStart, AReaderAndTheThreadsItStartsGiveWayButNotTheRest) {
+    auto niceness = [] { return ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid())); };
+    const int before = niceness();
+    int reader = before, started = before;
+    std::thread([&] {
+        corv::GiveWayToTheWindow();
+        reader = niceness();
+        std::thread([&] { started = niceness(); }).join();
+    }).join();
+    EXPECT_GE(reader, 10);
+    EXPECT_GE(reader, before);
+    EXPECT_EQ(started, reader);
+    EXPECT_EQ(niceness(), before);
 }
 
 }  // namespace
