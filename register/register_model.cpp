@@ -89,6 +89,26 @@ size_t CountLineEnds(std::string_view bytes, bool& ascii) {
     return count;
 }
 
+// Runs work(part) for every part: part 0 on the calling thread, the others on
+// threads of their own. Once all are done, the first failure is thrown.
+template <typename Work>
+void RunInParts(unsigned parts, Work work) {
+    std::vector<std::exception_ptr> failed(parts);
+    auto run = [&](unsigned part) {
+        try {
+            work(part);
+        } catch (...) {
+            failed[part] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (unsigned part = 1; part < parts; ++part) helpers.emplace_back(run, part);
+    run(0);
+    for (std::thread& helper : helpers) helper.join();
+    for (const auto& failure : failed)
+        if (failure) std::rethrow_exception(failure);
+}
+
 }  // namespace
 
 std::string_view RegisterModel::LineOf(const Row& row) const {
@@ -164,21 +184,10 @@ void RegisterModel::StartTakingFacts(unsigned parts) {
     // The rows' block stays where it is until the step is done: everything
     // that changes the rows waits for it first.
     m_facts = std::async(std::launch::async, [rows = m_rows.data(), count, parts, file = m_file, encoding = m_encoding] {
-        std::vector<std::exception_ptr> failed(parts);
-        auto take = [&](unsigned part) {
-            try {
-                for (size_t i = count * part / parts; i < count * (part + 1) / parts; ++i)
-                    TakeFacts(rows[i], std::string_view(file->Data() + rows[i].offset, rows[i].length), encoding);
-            } catch (...) {
-                failed[part] = std::current_exception();
-            }
-        };
-        std::vector<std::thread> helpers;
-        for (unsigned part = 1; part < parts; ++part) helpers.emplace_back(take, part);
-        take(0);
-        for (std::thread& helper : helpers) helper.join();
-        for (const auto& failure : failed)
-            if (failure) std::rethrow_exception(failure);
+        RunInParts(parts, [&](unsigned part) {
+            for (size_t i = count * part / parts; i < count * (part + 1) / parts; ++i)
+                TakeFacts(rows[i], std::string_view(file->Data() + rows[i].offset, rows[i].length), encoding);
+        });
     });
 }
 
@@ -204,23 +213,12 @@ void RegisterModel::MakeRowsInParts(unsigned parts, const std::vector<size_t>& s
     // Each part writes its rows in place in the rows' own block (no second
     // copy) from its start on; blank lines leave gaps that are closed after.
     std::vector<size_t> made(parts, 0);
-    std::vector<std::exception_ptr> failed(parts);
-    auto run = [&](unsigned part) {
-        try {
-            made[part] = make(part, starts[part]);
-        } catch (...) {
-            failed[part] = std::current_exception();
-        }
-    };
-    std::vector<std::thread> helpers;
-    for (unsigned part = 1; part < parts; ++part) helpers.emplace_back(run, part);
-    run(0);
-    for (std::thread& helper : helpers) helper.join();
-    for (const auto& failure : failed)
-        if (failure) {
-            m_rows.clear();
-            std::rethrow_exception(failure);
-        }
+    try {
+        RunInParts(parts, [&](unsigned part) { made[part] = make(part, starts[part]); });
+    } catch (...) {
+        m_rows.clear();
+        throw;
+    }
     size_t end = made[0];
     for (unsigned part = 1; part < parts; ++part) {
         if (end != starts[part]) std::memmove(&m_rows[end], &m_rows[starts[part]], made[part] * sizeof(Row));
@@ -252,18 +250,12 @@ void RegisterModel::Fill(std::shared_ptr<const FileBytes> bytes, unsigned parts)
     // alone.
     std::vector<size_t> starts(parts, 0), counts(parts, 0);
     std::vector<char> utf8(parts, 1);
-    {
-        std::vector<std::thread> counters;
-        auto count = [&](unsigned part) {
-            const std::string_view bytes = all.substr(from[part], from[part + 1] - from[part]);
-            bool ascii = true;
-            counts[part] = CountLineEnds(bytes, ascii) + (!bytes.empty() && bytes.back() != '\n');
-            utf8[part] = ascii || IsValidUtf8(bytes);
-        };
-        for (unsigned part = 1; part < parts; ++part) counters.emplace_back(count, part);
-        count(0);
-        for (std::thread& counter : counters) counter.join();
-    }
+    RunInParts(parts, [&](unsigned part) {
+        const std::string_view bytes = all.substr(from[part], from[part + 1] - from[part]);
+        bool ascii = true;
+        counts[part] = CountLineEnds(bytes, ascii) + (!bytes.empty() && bytes.back() != '\n');
+        utf8[part] = ascii || IsValidUtf8(bytes);
+    });
     m_encoding = std::all_of(utf8.begin(), utf8.end(), [](char valid) { return valid != 0; }) ? Encoding::Utf8
                                                                                               : Encoding::Windows1252;
     for (unsigned part = 1; part < parts; ++part) starts[part] = starts[part - 1] + counts[part - 1];
