@@ -1,9 +1,9 @@
 #pragma once
 
-// A local stand-in for DDE: a process serves topics under its service name,
-// and a client conversation connects to a service and topic and sends execute
-// commands. Everything runs on the user-interface thread; the server is fed by
-// the event loop.
+// DDE, or a local stand-in for it where the system has none: a process serves
+// topics under its service name, and a client conversation connects to a
+// service and topic and sends execute commands. Everything runs on the
+// user-interface thread; the server is fed by the event loop.
 #include <functional>
 #include <map>
 #include <memory>
@@ -68,7 +68,9 @@ public:
     // once when no conversation stands or the server has gone.
     bool ExecuteMacro(std::string_view data);
     void CloseLink();
-    bool Connected() const { return m_fd >= 0; }
+    bool Connected() const { return m_link != nullptr; }
+
+    struct Link;
 
 private:
     bool TryConnect();
@@ -77,7 +79,7 @@ private:
     std::string m_service, m_topic, m_application;
     std::vector<std::string> m_applicationEnv;
     int m_startWaitMs = 5000;
-    int m_fd = -1;
+    std::unique_ptr<Link> m_link;  // the standing conversation, if any
 };
 
 }  // namespace corv

@@ -279,6 +279,12 @@ const std::string& DdeServer::SocketPath() const { return m_impl->path; }
 
 // ----------------------------------------------------------------- client
 
+struct DdeClientConversation::Link {
+    explicit Link(int socket) : fd(socket) {}
+    ~Link() { ::close(fd); }
+    int fd;
+};
+
 DdeClientConversation::DdeClientConversation() = default;
 DdeClientConversation::~DdeClientConversation() { CloseLink(); }
 
@@ -328,7 +334,7 @@ bool DdeClientConversation::TryConnect() {
         char answer = 0;
         if (PeerIsThisUser(fd) && SendAll(fd, greeting) && ::poll(&wait, 1, kAnswerWaitMs) == 1 &&
             ::recv(fd, &answer, 1, 0) == 1 && answer == '+') {
-            m_fd = fd;
+            m_link = std::make_unique<Link>(fd);
             return true;
         }
         ::close(fd);
@@ -339,7 +345,7 @@ bool DdeClientConversation::TryConnect() {
 bool DdeClientConversation::StillStanding() {
     char drain[256];
     for (;;) {
-        const ssize_t n = ::recv(m_fd, drain, sizeof drain, MSG_DONTWAIT);
+        const ssize_t n = ::recv(m_link->fd, drain, sizeof drain, MSG_DONTWAIT);
         if (n > 0) continue;  // answers to earlier commands
         if (n < 0 && errno == EINTR) continue;
         return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
@@ -347,7 +353,7 @@ bool DdeClientConversation::StillStanding() {
 }
 
 bool DdeClientConversation::OpenLink() {
-    if (m_fd >= 0 && StillStanding()) return true;
+    if (m_link && StillStanding()) return true;
     CloseLink();
     if (TryConnect()) return true;
     if (m_application.empty()) return false;
@@ -364,17 +370,14 @@ bool DdeClientConversation::OpenLink() {
 }
 
 bool DdeClientConversation::ExecuteMacro(std::string_view data) {
-    if (m_fd < 0 || data.size() >= kMaxCommandBytes) return false;
+    if (!m_link || data.size() >= kMaxCommandBytes) return false;
     std::string payload(data);
     payload.push_back('\0');
-    if (StillStanding() && SendAll(m_fd, Frame('X', payload))) return true;
+    if (StillStanding() && SendAll(m_link->fd, Frame('X', payload))) return true;
     CloseLink();  // the server has gone; the next OpenLink connects afresh
     return false;
 }
 
-void DdeClientConversation::CloseLink() {
-    if (m_fd >= 0) ::close(m_fd);
-    m_fd = -1;
-}
+void DdeClientConversation::CloseLink() { m_link.reset(); }
 
 }  // namespace corv

@@ -55,6 +55,16 @@ void SweepStaleTemporaries(const std::string& path);
 // The path a writer really replaces: a symbolic link is followed to its file.
 std::string ResolveWriteTarget(const std::string& path);
 
+// Whether a file can be replaced while this process holds it open. Windows
+// refuses to rename over an open file (unless the file system offers the POSIX
+// rename, which not every Windows does); everywhere else the open file stays
+// readable as it was, under no name.
+#ifdef _WIN32
+inline constexpr bool kReplacesOpenFiles = false;
+#else
+inline constexpr bool kReplacesOpenFiles = true;
+#endif
+
 // A file opened for reading whole; closed by the destructor.
 class InputFile {
 public:
@@ -64,7 +74,9 @@ public:
     ~InputFile();
 
     // False for anything but a regular file, which is opened without blocking.
+    // Others may read, write, delete and replace the file while it is open.
     bool Open(const std::string& path);
+    void Close();
     uint64_t Size() const;
     FileIdentity Identity() const;
     // Reads exactly size bytes from the start; false on a short read or error.
@@ -96,9 +108,11 @@ public:
 
     bool Open();
     bool Write(std::string_view bytes);
-    // beforeReplace runs once the bytes are on disk, just before the rename;
-    // when it returns false the target is left alone and Commit returns false
-    // with Raced() true. After a commit, Written() is the new file's identity.
+    // beforeReplace runs once the bytes are on disk, just before the rename
+    // (and again before each further try where another program holding the
+    // file keeps the rename waiting: Windows); when it returns false the target
+    // is left alone and Commit returns false with Raced() true. After a commit,
+    // Written() is the new file's identity.
     bool Commit(const std::function<bool()>& beforeReplace = {});
     // Only from within beforeReplace: adds bytes to the end of the file about to
     // replace the target, flushed to disk; Written() follows.

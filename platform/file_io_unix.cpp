@@ -144,6 +144,11 @@ InputFile::~InputFile() {
     if (m_fd >= 0) ::close(m_fd);
 }
 
+void InputFile::Close() {
+    if (m_fd >= 0) ::close(m_fd);
+    m_fd = -1;
+}
+
 bool InputFile::Open(const std::string& path) {
     // Only a regular file is read: a FIFO or a device would block or never end.
     m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);

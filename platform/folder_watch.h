@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <string>
 
 namespace corv {
@@ -7,23 +9,26 @@ namespace corv {
 // Tells when an entry of one folder changes: created, renamed into place,
 // written, removed. A folder, not a file, is watched: writers replace files by
 // rename, and a watch on the file would stay with the replaced one.
+//
+// The news comes on a thread of the watch's own (the toolkit's event loop
+// cannot wait on what every system offers): the callback hands it over.
 class FolderWatch {
 public:
-    // Watches the folder that holds path. Fd() is -1 when the system cannot.
-    explicit FolderWatch(const std::string& path);
+    // Watches the folder that holds path and calls onChange, from the watch's
+    // thread, whenever path's entry may have changed (or too much happened to
+    // tell). Watching() is false when the system cannot watch that folder.
+    FolderWatch(const std::string& path, std::function<void()> onChange);
     FolderWatch(const FolderWatch&) = delete;
     FolderWatch& operator=(const FolderWatch&) = delete;
+    // No call comes once this returns.
     ~FolderWatch();
 
-    // Becomes readable when something happened; for the event loop to watch.
-    int Fd() const { return m_fd; }
-    // Takes what happened since the last call without waiting; true when it
-    // concerned path's entry (or too much happened to tell).
-    bool Drain();
+    bool Watching() const { return m_impl != nullptr; }
+
+    struct Impl;
 
 private:
-    int m_fd = -1;
-    std::string m_name;
+    std::unique_ptr<Impl> m_impl;
 };
 
 }  // namespace corv

@@ -1,47 +1,80 @@
 #include "folder_watch.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
 namespace corv {
 
-FolderWatch::FolderWatch(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    m_name = slash == std::string::npos ? path : path.substr(slash + 1);
-    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-    m_fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (m_fd < 0) return;
-    const uint32_t mask = IN_CREATE | IN_MOVED_TO | IN_MOVED_FROM | IN_CLOSE_WRITE | IN_MODIFY | IN_DELETE |
-                          IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF;
-    if (::inotify_add_watch(m_fd, folder.c_str(), mask) < 0) {
-        ::close(m_fd);
-        m_fd = -1;
-    }
-}
+struct FolderWatch::Impl {
+    int inotify = -1;
+    int stop[2] = {-1, -1};  // a pipe: its write end closed tells the thread to end
+    std::thread thread;
+};
 
-FolderWatch::~FolderWatch() {
-    if (m_fd >= 0) ::close(m_fd);
-}
+namespace {
 
-bool FolderWatch::Drain() {
-    if (m_fd < 0) return false;
+// Takes what happened without waiting; true when it concerned name's entry.
+bool Drain(int fd, const std::string& name) {
     bool concerned = false;
     alignas(inotify_event) char buffer[16 * 1024];
     for (;;) {
-        const ssize_t got = ::read(m_fd, buffer, sizeof buffer);
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) break;
         for (ssize_t pos = 0; pos < got;) {
             const auto* event = reinterpret_cast<const inotify_event*>(buffer + pos);
             if (event->mask & (IN_Q_OVERFLOW | IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) concerned = true;
-            if (event->len && m_name == event->name) concerned = true;
+            if (event->len && name == event->name) concerned = true;
             pos += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
         }
     }
     return concerned;
+}
+
+void Watch(int inotify, int stop, std::string name, std::function<void()> onChange) {
+    for (;;) {
+        pollfd waits[2] = {{inotify, POLLIN, 0}, {stop, POLLIN, 0}};
+        if (::poll(waits, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        if (waits[1].revents) return;
+        if (waits[0].revents & (POLLERR | POLLNVAL)) return;
+        if (Drain(inotify, name)) onChange();
+    }
+}
+
+}  // namespace
+
+FolderWatch::FolderWatch(const std::string& path, std::function<void()> onChange) {
+    const auto slash = path.find_last_of('/');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    auto impl = std::make_unique<Impl>();
+    impl->inotify = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (impl->inotify < 0) return;
+    const uint32_t mask = IN_CREATE | IN_MOVED_TO | IN_MOVED_FROM | IN_CLOSE_WRITE | IN_MODIFY | IN_DELETE |
+                          IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF;
+    if (::inotify_add_watch(impl->inotify, folder.c_str(), mask) < 0 || ::pipe2(impl->stop, O_CLOEXEC) != 0) {
+        ::close(impl->inotify);
+        return;
+    }
+    impl->thread = std::thread(Watch, impl->inotify, impl->stop[0], std::move(name), std::move(onChange));
+    m_impl = std::move(impl);
+}
+
+FolderWatch::~FolderWatch() {
+    if (!m_impl) return;
+    ::close(m_impl->stop[1]);  // the read end turns readable: the thread ends
+    m_impl->thread.join();
+    ::close(m_impl->stop[0]);
+    ::close(m_impl->inotify);
 }
 
 }  // namespace corv

@@ -12,6 +12,11 @@ namespace corv {
 // with the printer): nothing reaches the printer or the output file.
 void AbandonPrintJob(const wxPrintData& data);
 
+// The last page a printout reports once its job was abandoned: 0 where the
+// printer then stops before the document begins (Windows), 1 where the job was
+// ended through AbandonPrintJob and the toolkit still wants a page count (GTK).
+int LastPageOfAbandonedJob();
+
 // Points data at a PDF file through the desktop's own print-to-file printer, so
 // that a print without the dialog goes the whole way a printed page goes.
 void PrintToPdfFile(wxPrintData& data, const std::string& path);

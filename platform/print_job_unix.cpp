@@ -17,6 +17,8 @@ void AbandonPrintJob(const wxPrintData& data) {
         if (GtkPrintOperation* job = native->GetPrintJob()) gtk_print_operation_cancel(job);
 }
 
+int LastPageOfAbandonedJob() { return 1; }
+
 void PrintToPdfFile(wxPrintData& data, const std::string& path) {
     // The printer's name goes through wx; the output file only through GTK's settings.
     data.SetPrinterName("Print to File");

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <climits>
 
 namespace corv {
@@ -12,6 +13,12 @@ std::string ExecutablePath() {
     if (n <= 0) return {};
     path.resize(static_cast<size_t>(n));
     return path;
+}
+
+std::string ExecutableFileName(const std::string& name) {
+    std::string file = name;
+    for (char& c : file) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return file;
 }
 
 }  // namespace corv

@@ -23,14 +23,20 @@ struct StartOptions {
 };
 
 // Starts path with the given arguments (argument vector, no shell), detached:
-// nothing is awaited and no zombie is left. A name without "/" is looked up
-// on PATH. True when the program was executed.
+// nothing is awaited and no zombie is left. A name without a folder is looked
+// up on PATH. True when the program was executed. (On Windows the shell starts
+// it, unless variables must be given to it alone.)
 bool StartProgram(const std::string& path, const std::vector<std::string>& args,
                   const StartOptions& options = {});
 
 // Opens a document, URL or mailto: address with the desktop's default
-// application (xdg-open). Neither awaited nor reported.
+// application (xdg-open; the shell's "open" on Windows). Neither awaited nor
+// reported.
 void OpenWithDesktop(const std::string& target);
+
+// The help viewer that is handed "mk:@MSITStore:..." parameters: the system's
+// own where it has one, else ours beside the executable (exeDir).
+std::string HelpViewerProgram(const std::string& exeDir);
 
 // True when path names a regular file this user may execute.
 bool IsExecutableFile(const std::string& path);

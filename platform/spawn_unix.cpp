@@ -92,6 +92,8 @@ void OpenWithDesktop(const std::string& target) {
     SpawnDetached({"xdg-open", target}, {}, true);
 }
 
+std::string HelpViewerProgram(const std::string& exeDir) { return exeDir + "/corvhelp"; }
+
 bool TakeEnvironmentFlag(const char* name) {
     const char* value = std::getenv(name);
     const bool set = value && std::string(value) == "1";

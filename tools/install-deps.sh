@@ -1,13 +1,20 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing need, when missing.
-# usage: tools/install-deps.sh run|test
+# usage: tools/install-deps.sh run|test|windows
+# (test installs what the Windows build and its tests under Wine need too)
 set -euo pipefail
 
 run_packages=(build-essential cmake pkg-config libwxgtk3.2-dev libgtk-3-dev libchm-dev xdg-utils fp-utils-3.2.2)
 test_packages=(libgtest-dev clang libclang-rt-14-dev xvfb xauth xfonts-base ghostscript poppler-utils openbox xdotool x11-utils x11-xserver-utils util-linux desktop-file-utils)
 
+# The Windows programs: cross-compiler, wx's sources (dpkg-dev unpacks them), Wine.
+windows_packages=(g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev dpkg-dev googletest wine wine64 xvfb xauth xfonts-base)
+
 wanted=("${run_packages[@]}")
-[ "${1:-run}" = test ] && wanted+=("${test_packages[@]}")
+case "${1:-run}" in
+  test) wanted+=("${test_packages[@]}" "${windows_packages[@]}") ;;
+  windows) wanted+=("${windows_packages[@]}") ;;
+esac
 
 missing=()
 for p in "${wanted[@]}"; do

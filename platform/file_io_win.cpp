@@ -1,0 +1,389 @@
+#include "file_io.h"
+
+#include <fcntl.h>
+#include <io.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <random>
+#include <thread>
+
+#include "win_text.h"
+
+// Handles are kept as C runtime descriptors (_open_osfhandle), so that the
+// header stays the same on every system; _get_osfhandle gives the handle back.
+namespace corv {
+
+namespace {
+
+using win::Wide;
+
+constexpr size_t kWriteBuffer = 1 << 20;
+constexpr int kOwnLockTimeoutMs = 10000;
+// A virus scanner or an indexer holds a file for a moment: a replace that it
+// refuses is tried again for this long before the write fails.
+constexpr int kReplaceRetryMs = 3000;
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+HANDLE HandleOf(int fd) { return fd < 0 ? INVALID_HANDLE_VALUE : reinterpret_cast<HANDLE>(::_get_osfhandle(fd)); }
+
+int DescriptorOf(HANDLE handle, int flags) {
+    if (handle == INVALID_HANDLE_VALUE) return -1;
+    const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), flags);
+    if (fd < 0) ::CloseHandle(handle);
+    return fd;
+}
+
+void SplitPath(const std::string& path, std::string& folder, std::string& name) {
+    const auto slash = win::LastSeparator(path);
+    name = slash == std::string::npos ? path : path.substr(slash + 1);
+    folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+int64_t Nanoseconds(const FILETIME& time) {
+    return static_cast<int64_t>((static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime) * 100;
+}
+
+FileIdentity IdentityOfHandle(HANDLE handle) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(handle, &info)) return {};
+    FileIdentity id;
+    id.exists = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && ::GetFileType(handle) == FILE_TYPE_DISK;
+    if (!id.exists) return id;
+    id.device = info.dwVolumeSerialNumber;
+    id.inode = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    id.size = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    id.modifiedNs = Nanoseconds(info.ftLastWriteTime);
+    return id;
+}
+
+// The ".<name>.XXXXXX" files in folder: under the writers' lock, a temporary
+// of ours is one that a crash left before its rename.
+std::vector<std::string> Temporaries(const std::string& folder, const std::string& name) {
+    std::vector<std::string> found;
+    const std::string prefix = "." + name + ".";
+    WIN32_FIND_DATAW entry{};
+    const HANDLE search = ::FindFirstFileW(Wide(folder + prefix + "*").c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE) return found;
+    do {
+        const std::string candidate = win::Utf8(entry.cFileName);
+        if (candidate.size() != prefix.size() + 6 || (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
+        // Windows names compare without case: so does the prefix.
+        if (::CompareStringOrdinal(Wide(candidate.substr(0, prefix.size())).c_str(), -1, Wide(prefix).c_str(), -1,
+                                   TRUE) != CSTR_EQUAL)
+            continue;
+        const bool six = std::all_of(candidate.end() - 6, candidate.end(), [](char c) {
+            return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        });
+        if (six) found.push_back(folder + candidate);
+    } while (::FindNextFileW(search, &entry));
+    ::FindClose(search);
+    return found;
+}
+
+void SweepTemporaries(const std::string& folder, const std::string& name) {
+    for (const std::string& path : Temporaries(folder, name)) ::DeleteFileW(Wide(path).c_str());
+}
+
+enum class Replace { Done, Busy, Failed };
+
+// Renames the open file over target, once. The handle's own rename with the
+// POSIX rule replaces a target that others hold open with delete sharing;
+// where the system lacks it, the classic move.
+Replace ReplaceThrough(HANDLE file, const std::string& tempPath, const std::string& target) {
+    static std::atomic<bool> exMissing{false};
+    const std::wstring wideTarget = Wide(target);
+    if (!exMissing) {
+        const size_t bytes = sizeof(FILE_RENAME_INFO) + wideTarget.size() * sizeof(wchar_t);
+        std::vector<char> block(bytes, 0);
+        auto* info = reinterpret_cast<FILE_RENAME_INFO*>(block.data());
+        constexpr DWORD kReplaceIfExists = 0x1, kPosixSemantics = 0x2;              // FILE_RENAME_FLAG_*
+        constexpr auto kRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);  // FileRenameInfoEx
+        // The first member is a flag word in the Ex form and a BOOLEAN in the plain one.
+        *reinterpret_cast<DWORD*>(info) = kReplaceIfExists | kPosixSemantics;
+        info->FileNameLength = static_cast<DWORD>(wideTarget.size() * sizeof(wchar_t));
+        std::memcpy(info->FileName, wideTarget.c_str(), info->FileNameLength);
+        if (::SetFileInformationByHandle(file, kRenameInfoEx, info, static_cast<DWORD>(bytes))) return Replace::Done;
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_INVALID_PARAMETER || error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION)
+            exMissing = true;  // a system or file system without it
+    }
+    if (::MoveFileExW(Wide(tempPath).c_str(), wideTarget.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return Replace::Done;
+    const DWORD error = ::GetLastError();
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED || error == ERROR_LOCK_VIOLATION
+               ? Replace::Busy
+               : Replace::Failed;
+}
+
+}  // namespace
+
+FileIdentity IdentityOf(const std::string& path) {
+    if (path.empty()) return {};
+    // Attributes only: this open stands in nobody's way.
+    const HANDLE handle = ::CreateFileW(Wide(path).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                                        FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return {};
+    const FileIdentity id = IdentityOfHandle(handle);
+    ::CloseHandle(handle);
+    return id;
+}
+
+std::string ResolveWriteTarget(const std::string& path) {
+    // Replacing a symbolic link would cut it off from its file: write the file it names.
+    const DWORD attributes = ::GetFileAttributesW(Wide(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return path;
+    const HANDLE handle = ::CreateFileW(Wide(path).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                                        FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return path;
+    std::wstring final(32768, L'\0');
+    const DWORD n = ::GetFinalPathNameByHandleW(handle, final.data(), static_cast<DWORD>(final.size()), FILE_NAME_NORMALIZED);
+    ::CloseHandle(handle);
+    if (n == 0 || n >= final.size()) return path;
+    final.resize(n);
+    if (final.rfind(L"\\\\?\\UNC\\", 0) == 0)
+        final = L"\\\\" + final.substr(8);
+    else if (final.rfind(L"\\\\?\\", 0) == 0)
+        final = final.substr(4);
+    return win::Utf8(final);
+}
+
+WriterLock::WriterLock(const std::string& path, int timeoutMs) {
+    std::string folder, name;
+    SplitPath(ResolveWriteTarget(path), folder, name);
+    const std::string lock = folder + "." + name + ".lock";
+    const HANDLE handle = ::CreateFileW(Wide(lock).c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
+                                        OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        m_unavailable = true;
+        return;
+    }
+    // Holders keep it for one write; poll rather than block so that a holder
+    // that never lets go costs a bounded wait.
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        OVERLAPPED at{};
+        if (::LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) break;
+        const DWORD error = ::GetLastError();
+        if (error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING) {
+            ::CloseHandle(handle);
+            return;
+        }
+        if (std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(timeoutMs)) {
+            ::CloseHandle(handle);
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    m_fd = DescriptorOf(handle, _O_RDWR);
+    if (m_fd >= 0) SweepTemporaries(folder, name);
+}
+
+void SweepStaleTemporaries(const std::string& path) {
+    std::string folder, name;
+    SplitPath(ResolveWriteTarget(path), folder, name);
+    if (Temporaries(folder, name).empty()) return;  // the usual case: no lock file is made
+    WriterLock sweep(path, 0);                      // sweeps once it holds the lock; a busy lock means a live writer
+}
+
+WriterLock::~WriterLock() {
+    if (m_fd >= 0) ::_close(m_fd);  // the lock goes with its handle
+}
+
+bool FileExists(const std::string& path) {
+    if (path.empty()) return false;
+    const DWORD attributes = ::GetFileAttributesW(Wide(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+void CreateFolderIgnoringErrors(const std::string& path) {
+    if (!path.empty()) ::CreateDirectoryW(Wide(path).c_str(), nullptr);
+}
+
+InputFile::~InputFile() {
+    if (m_fd >= 0) ::_close(m_fd);
+}
+
+void InputFile::Close() {
+    if (m_fd >= 0) ::_close(m_fd);
+    m_fd = -1;
+}
+
+bool InputFile::Open(const std::string& path) {
+    // Shared for reading, writing and deleting: another writer may replace the
+    // file while it is read. Only a file on a disk is read.
+    const HANDLE handle = ::CreateFileW(Wide(path).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    if (!IdentityOfHandle(handle).exists) {
+        ::CloseHandle(handle);
+        return false;
+    }
+    m_fd = DescriptorOf(handle, _O_RDONLY);
+    return m_fd >= 0;
+}
+
+uint64_t InputFile::Size() const {
+    LARGE_INTEGER size{};
+    if (m_fd < 0 || !::GetFileSizeEx(HandleOf(m_fd), &size)) return 0;
+    return static_cast<uint64_t>(size.QuadPart);
+}
+
+FileIdentity InputFile::Identity() const { return m_fd < 0 ? FileIdentity() : IdentityOfHandle(HandleOf(m_fd)); }
+
+bool InputFile::ReadAt(char* destination, uint64_t size, uint64_t offset) {
+    const HANDLE handle = HandleOf(m_fd);
+    uint64_t done = 0;
+    while (done < size) {
+        // The offset goes with each read: parts are read from several threads.
+        OVERLAPPED at{};
+        const uint64_t position = offset + done;
+        at.Offset = static_cast<DWORD>(position);
+        at.OffsetHigh = static_cast<DWORD>(position >> 32);
+        const DWORD want = static_cast<DWORD>(std::min<uint64_t>(size - done, 1u << 30));
+        DWORD got = 0;
+        if (!::ReadFile(handle, destination + done, want, &got, &at) || got == 0) return false;
+        done += got;
+    }
+    return true;
+}
+
+AtomicFileWriter::AtomicFileWriter(std::string path) : m_path(std::move(path)) {}
+
+AtomicFileWriter::AtomicFileWriter(std::string path, const WriterLock&) : m_path(std::move(path)), m_lockGiven(true) {}
+
+AtomicFileWriter::~AtomicFileWriter() { Abort(); }
+
+bool AtomicFileWriter::Open() {
+    m_path = ResolveWriteTarget(m_path);
+    std::string folder, name;
+    SplitPath(m_path, folder, name);
+    m_tempPattern = folder + "." + name + ".XXXXXX";
+    // A lock that cannot be had is no reason to fail a write whose folder is
+    // writable; it only loses the protection against other writers of ours.
+    if (!m_lockGiven) m_ownLock = std::make_unique<WriterLock>(m_path, kOwnLockTimeoutMs);
+
+    // The register's attributes (hidden, archive, ...) go to the new file;
+    // read-only does not, or the file could never be replaced again.
+    DWORD attributes = ::GetFileAttributesW(Wide(m_path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        attributes = FILE_ATTRIBUTE_NORMAL;
+    attributes &= FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    if (!attributes) attributes = FILE_ATTRIBUTE_NORMAL;
+
+    // A named temporary: Windows renames only what has a name. A crash before
+    // the rename leaves it, and the next writer's lock sweeps it away.
+    static std::mt19937 random{std::random_device{}()};
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
+        std::string candidate = m_tempPattern;
+        for (size_t i = candidate.size() - 6; i < candidate.size(); ++i)
+            candidate[i] = kLetters[random() % (sizeof kLetters - 1)];
+        const HANDLE handle = ::CreateFileW(Wide(candidate).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+                                            FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW, attributes, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) {
+            if (::GetLastError() == ERROR_FILE_EXISTS) continue;
+            return false;
+        }
+        m_fd = DescriptorOf(handle, _O_RDWR);
+        if (m_fd < 0) {
+            ::DeleteFileW(Wide(candidate).c_str());
+            return false;
+        }
+        m_tempPath = candidate;
+    }
+    if (m_fd < 0) return false;
+    m_buffer.resize(kWriteBuffer);
+    return true;
+}
+
+bool AtomicFileWriter::Write(std::string_view bytes) {
+    if (m_fd < 0 || m_failed) return false;
+    while (!bytes.empty()) {
+        if (m_used == m_buffer.size() && !Flush()) return false;
+        const size_t n = std::min(bytes.size(), m_buffer.size() - m_used);
+        std::memcpy(m_buffer.data() + m_used, bytes.data(), n);
+        m_used += n;
+        bytes.remove_prefix(n);
+    }
+    return true;
+}
+
+bool AtomicFileWriter::Flush() {
+    const HANDLE handle = HandleOf(m_fd);
+    size_t done = 0;
+    while (done < m_used) {
+        DWORD put = 0;
+        if (!::WriteFile(handle, m_buffer.data() + done, static_cast<DWORD>(m_used - done), &put, nullptr) || put == 0) {
+            m_failed = true;
+            return false;
+        }
+        done += put;
+    }
+    m_used = 0;
+    return true;
+}
+
+// The new file's time is set by hand: Windows may stamp a written file again
+// when its handle closes, which would make our own write look like another's.
+static bool StampAndFlush(int fd, FileIdentity& written) {
+    const HANDLE handle = HandleOf(fd);
+    FILETIME now{};
+    ::GetSystemTimePreciseAsFileTime(&now);
+    if (!::SetFileTime(handle, nullptr, nullptr, &now) || !::FlushFileBuffers(handle)) return false;
+    written = IdentityOfHandle(handle);
+    return written.exists;
+}
+
+bool AtomicFileWriter::Commit(const std::function<bool()>& beforeReplace) {
+    if (m_fd < 0 || m_failed || !Flush() || !StampAndFlush(m_fd, m_written)) {
+        Abort();
+        return false;
+    }
+    // A program that holds the register open (a virus scanner, an indexer, an
+    // appender) keeps the replace waiting, for a bounded time. It may write
+    // meanwhile: the comparison is made again before each try.
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        if (beforeReplace && !beforeReplace()) {
+            m_raced = true;
+            Abort();
+            return false;
+        }
+        const Replace result = ReplaceThrough(HandleOf(m_fd), m_tempPath, m_path);
+        if (result == Replace::Done) break;
+        if (result == Replace::Failed ||
+            std::chrono::steady_clock::now() - start > std::chrono::milliseconds(kReplaceRetryMs)) {
+            Abort();
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ::_close(m_fd);
+    m_fd = -1;
+    m_tempPath.clear();
+    return true;
+}
+
+bool AtomicFileWriter::AppendBeforeReplace(std::string_view bytes) {
+    if (m_fd < 0) return false;
+    if (!Write(bytes) || !Flush()) return false;
+    return StampAndFlush(m_fd, m_written);
+}
+
+bool AtomicFileWriter::LinkTemporary() { return !m_tempPath.empty(); }
+
+void AtomicFileWriter::Abort() {
+    if (m_fd >= 0) {
+        ::_close(m_fd);
+        m_fd = -1;
+    }
+    if (!m_tempPath.empty()) {
+        ::DeleteFileW(Wide(m_tempPath).c_str());
+        m_tempPath.clear();
+    }
+}
+
+}  // namespace corv

@@ -1,0 +1,84 @@
+#include "folder_watch.h"
+
+#include <thread>
+
+#include "win_text.h"
+
+namespace corv {
+
+// Windows tells a folder's changes through an overlapped read of the folder.
+struct FolderWatch::Impl {
+    HANDLE folder = INVALID_HANDLE_VALUE;
+    HANDLE stop = nullptr;
+    std::thread thread;
+};
+
+namespace {
+
+bool SameName(std::wstring_view a, std::wstring_view b) {
+    return ::CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
+           CSTR_EQUAL;
+}
+
+void Watch(HANDLE folder, HANDLE stop, std::wstring name, std::function<void()> onChange) {
+    const HANDLE done = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (!done) return;
+    alignas(DWORD) static thread_local char buffer[32 * 1024];
+    constexpr DWORD kWhat = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_SIZE | FILE_NOTIFY_CHANGE_LAST_WRITE |
+                            FILE_NOTIFY_CHANGE_ATTRIBUTES | FILE_NOTIFY_CHANGE_CREATION;
+    for (;;) {
+        OVERLAPPED read{};
+        read.hEvent = done;
+        ::ResetEvent(done);
+        if (!::ReadDirectoryChangesW(folder, buffer, sizeof buffer, FALSE, kWhat, nullptr, &read, nullptr)) break;
+        const HANDLE waits[2] = {done, stop};
+        if (::WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0) {
+            ::CancelIoEx(folder, &read);
+            DWORD ignored = 0;
+            ::GetOverlappedResult(folder, &read, &ignored, TRUE);
+            break;
+        }
+        DWORD got = 0;
+        if (!::GetOverlappedResult(folder, &read, &got, FALSE)) break;
+        // Nothing in the buffer means too much happened to tell: look anyway.
+        bool concerned = got == 0;
+        for (DWORD pos = 0; got && pos < got;) {
+            const auto* entry = reinterpret_cast<const FILE_NOTIFY_INFORMATION*>(buffer + pos);
+            if (SameName({entry->FileName, entry->FileNameLength / sizeof(wchar_t)}, name)) concerned = true;
+            if (!entry->NextEntryOffset) break;
+            pos += entry->NextEntryOffset;
+        }
+        if (concerned) onChange();
+    }
+    ::CloseHandle(done);
+}
+
+}  // namespace
+
+FolderWatch::FolderWatch(const std::string& path, std::function<void()> onChange) {
+    const auto slash = win::LastSeparator(path);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    auto impl = std::make_unique<Impl>();
+    impl->folder = ::CreateFileW(win::Wide(folder).c_str(), FILE_LIST_DIRECTORY,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr);
+    if (impl->folder == INVALID_HANDLE_VALUE) return;
+    impl->stop = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (!impl->stop) {
+        ::CloseHandle(impl->folder);
+        return;
+    }
+    impl->thread = std::thread(Watch, impl->folder, impl->stop, win::Wide(name), std::move(onChange));
+    m_impl = std::move(impl);
+}
+
+FolderWatch::~FolderWatch() {
+    if (!m_impl) return;
+    ::SetEvent(m_impl->stop);
+    m_impl->thread.join();
+    ::CloseHandle(m_impl->stop);
+    ::CloseHandle(m_impl->folder);
+}
+
+}  // namespace corv
