@@ -4,6 +4,7 @@
 #include "main_window.h"
 #include "message_boxes.h"
 #include "platform/process.h"
+#include "platform/spawn.h"
 #include "platform/toolkit_start.h"
 #include "program_paths.h"
 #include "shell_service.h"
@@ -20,7 +21,7 @@ bool CorvApp::OnInit() {
     SetAppDisplayName(kAppTitle);
     m_dialogs = MakeSystemDialogs();
     const std::string executable = ExecutablePath();
-    m_shell = MakeSystemShell(ProgramPaths::FromExecutable(executable).ExeDir + "/corvhelp");
+    m_shell = MakeSystemShell(HelpViewerProgram(ProgramPaths::FromExecutable(executable).ExeDir));
     StartupContext context{executable, m_secondInstance, m_dialogs.get(), m_shell.get(), m_hints, std::move(m_earlyRead)};
     auto* main = new TFormMain(context);
     SetTopWindow(main);

@@ -4,7 +4,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/code_page.h"
 #include "platform/file_io.h"
+#include "platform/process.h"
 #include "settings_error.h"
 
 namespace corv {
@@ -41,6 +43,14 @@ bool IsKeyLine(std::string_view line, std::string_view key, std::string_view* va
     if (eq == std::string_view::npos || !SameName(Trim(line.substr(0, eq)), key)) return false;
     if (value) *value = Trim(line.substr(eq + 1));
     return true;
+}
+
+// A value in a pair of single or double quotes is read without them, as the
+// system's own reader does.
+std::string_view Unquoted(std::string_view value) {
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+        return value.substr(1, value.size() - 2);
+    return value;
 }
 
 std::optional<std::string> ReadFile(const std::string& path, bool* failed) {
@@ -94,7 +104,7 @@ std::string IniFile::ReadString(const std::string& section, const std::string& k
         }
         std::string_view value;
         if (inSection && IsKeyLine(line, key, &value))
-            return std::string(value.substr(0, std::min(value.size(), kMaxValue)));
+            return SettingsTextFromFile(Unquoted(value.substr(0, std::min(value.size(), kMaxValue))));
     }
     return fallback;
 }
@@ -108,8 +118,11 @@ void IniFile::WriteString(const std::string& section, const std::string& key, co
     // The file's own line end, from its first line: a lone CR elsewhere (or one
     // we completed before) must not change it, so identical writes stay identical.
     const size_t firstEnd = text ? text->find('\n') : std::string::npos;
-    const std::string eol = (firstEnd != std::string::npos && firstEnd > 0 && (*text)[firstEnd - 1] == '\r') ? "\r\n" : "\n";
-    const std::string keyLine = key + "=" + value + eol;
+    const std::string eol = firstEnd == std::string::npos                     ? kLineEnd
+                            : (firstEnd > 0 && (*text)[firstEnd - 1] == '\r') ? "\r\n"
+                                                                              : "\n";
+    const std::string stored = SettingsTextForFile(value);
+    const std::string keyLine = key + "=" + stored + eol;
 
     std::optional<size_t> sectionLine, lastInSection;
     bool replaced = false;
@@ -122,8 +135,10 @@ void IniFile::WriteString(const std::string& section, const std::string& key, co
         }
         if (!sectionLine) continue;
         if (IsKeyLine(line, key, nullptr)) {
-            // The line keeps its own end, whatever it was.
-            lines[i] = key + "=" + value + lines[i].substr(line.size());
+            // The line keeps its key's own spelling, as the system's own writer
+            // does, and its own end, whatever it was.
+            const std::string_view name = Trim(line.substr(0, line.find('=')));
+            lines[i] = std::string(name) + "=" + stored + lines[i].substr(line.size());
             replaced = true;
         } else if (!Trim(line).empty()) {
             lastInSection = i;

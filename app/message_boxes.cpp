@@ -8,10 +8,14 @@ namespace corv {
 namespace {
 
 // While a box is up the pointer is the arrow; the pointer from before (the
-// hourglass of a running command) comes back afterwards.
+// hourglass of a running command) comes back afterwards. (The toolkit's own
+// suspender is not there on every system.)
 int ShowModalWithArrow(wxMessageDialog& dialog) {
-    wxBusyCursorSuspender arrow;
-    return dialog.ShowModal();
+    int busy = 0;
+    for (; wxIsBusy(); ++busy) wxEndBusyCursor();
+    const int answer = dialog.ShowModal();
+    while (busy-- > 0) wxBeginBusyCursor();
+    return answer;
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ ProgramPaths ProgramPaths::FromExecutable(const std::string& executablePath) {
     p.LogDir = p.ExeDir + sep + ".." + sep + "LOG";
     p.DefaultRegisterFile = p.LogDir + sep + "REGLIST.CSV";
     p.HelpFile = p.ExeDir + sep + ".." + sep + "Help" + sep + "Orrin.chm";
-    p.MessengerFile = p.ExeDir + sep + "corvmsg";
+    p.MessengerFile = p.ExeDir + sep + ExecutableFileName("CorvMsg");
     return p;
 }
 

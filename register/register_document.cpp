@@ -60,6 +60,12 @@ public:
                     if (d.m_model.BytesLost()) return false;  // the rows written may hold zeros: read and write again
                     holding = m_base.exists && replaced.Open(d.m_path);
                     const bool same = holding ? TakeAppendedRecords(replaced, writer) : IdentityOf(d.m_path) == m_base;
+                    // Where an open file cannot be replaced, it is let go: there a
+                    // writer that holds it open keeps the rename waiting instead.
+                    if (holding && !kReplacesOpenFiles) {
+                        replaced.Close();
+                        holding = false;
+                    }
                     if (same && d.duringReplace) d.duringReplace(ReplaceStep::BeforeRename);
                     return same;
                 });

@@ -257,7 +257,7 @@ void RegisterModel::Fill(std::shared_ptr<const FileBytes> bytes, unsigned parts)
         utf8[part] = ascii || IsValidUtf8(bytes);
     });
     m_encoding = std::all_of(utf8.begin(), utf8.end(), [](char valid) { return valid != 0; }) ? Encoding::Utf8
-                                                                                              : Encoding::Windows1252;
+                                                                                              : Encoding::CodePage;
     for (unsigned part = 1; part < parts; ++part) starts[part] = starts[part - 1] + counts[part - 1];
     m_rows.resize(starts.back() + counts.back());
     MakeRowsInParts(parts, starts, [&](unsigned part, size_t out) {

@@ -3,21 +3,24 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <string>
+
+#include "platform/code_page.h"
 
 namespace corv {
 
 namespace {
 
-// Windows-1252's bytes 0x80..0x9F; the rest of its upper half is Latin-1.
-constexpr std::array<char32_t, 32> kHigh1252 = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+// The character of one byte in the code page.
+char32_t FromCodePage(unsigned char u) { return u < 0x80 ? u : SystemCodePage().high[u - 0x80]; }
 
-std::optional<unsigned char> To1252(char32_t c) {
-    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return static_cast<unsigned char>(c);
-    for (size_t i = 0; i < kHigh1252.size(); ++i)
-        if (kHigh1252[i] == c) return static_cast<unsigned char>(0x80 + i);
+// The byte of one character in the code page, if it has one.
+std::optional<unsigned char> ToCodePage(char32_t c) {
+    if (c < 0x80) return static_cast<unsigned char>(c);
+    const auto& high = SystemCodePage().high;
+    if (c < 0x100 && high[c - 0x80] == c) return static_cast<unsigned char>(c);  // Latin-1's own place, the usual case
+    for (size_t i = 0; i < high.size(); ++i)
+        if (high[i] == c) return static_cast<unsigned char>(0x80 + i);
     return std::nullopt;
 }
 
@@ -96,16 +99,16 @@ bool IsValidUtf8(std::string_view bytes) {
 }
 
 Encoding DetectEncoding(std::string_view bytes) {
-    return IsValidUtf8(bytes) ? Encoding::Utf8 : Encoding::Windows1252;
+    return IsValidUtf8(bytes) ? Encoding::Utf8 : Encoding::CodePage;
 }
 
 std::u32string Decode(std::string_view bytes, Encoding encoding) {
     std::u32string text;
     text.reserve(bytes.size());
-    if (encoding == Encoding::Windows1252) {
+    if (encoding == Encoding::CodePage) {
         for (char b : bytes) {
             const auto u = static_cast<unsigned char>(b);
-            text.push_back(u >= 0x80 && u < 0xA0 ? kHigh1252[u - 0x80] : u);
+            text.push_back(FromCodePage(u));
         }
         return text;
     }
@@ -125,8 +128,8 @@ std::u32string Decode(std::string_view bytes, Encoding encoding) {
 
 std::optional<char32_t> FirstUnencodable(std::u32string_view text, Encoding encoding) {
     for (char32_t c : text) {
-        if (encoding == Encoding::Windows1252) {
-            if (!To1252(c)) return c;
+        if (encoding == Encoding::CodePage) {
+            if (!ToCodePage(c)) return c;
             continue;
         }
         if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) return c;
@@ -139,8 +142,8 @@ std::optional<std::string> Encode(std::u32string_view text, Encoding encoding) {
     std::string out;
     out.reserve(text.size());
     for (char32_t c : text) {
-        if (encoding == Encoding::Windows1252)
-            out.push_back(static_cast<char>(*To1252(c)));
+        if (encoding == Encoding::CodePage)
+            out.push_back(static_cast<char>(*ToCodePage(c)));
         else if (c >= kRawByteBase + 0x80 && c <= kRawByteBase + 0xFF)
             out.push_back(static_cast<char>(c - kRawByteBase));
         else
@@ -179,13 +182,13 @@ std::string FoldToUpper(std::string_view bytes, Encoding encoding) {
             if (b >= 'a' && b <= 'z') b = static_cast<char>(b - 32);
         return out;
     }
-    if (encoding == Encoding::Windows1252) {
+    if (encoding == Encoding::CodePage) {
         for (char& b : out) {
             const auto u = static_cast<unsigned char>(b);
-            const char32_t c = u >= 0x80 && u < 0xA0 ? kHigh1252[u - 0x80] : u;
+            const char32_t c = FromCodePage(u);
             const char32_t upper = UpperLetter(c);
             if (upper != c)
-                if (const auto mapped = To1252(upper)) b = static_cast<char>(*mapped);
+                if (const auto mapped = ToCodePage(upper)) b = static_cast<char>(*mapped);
         }
         return out;
     }
@@ -208,7 +211,7 @@ std::string FoldToUpper(std::string_view bytes, Encoding encoding) {
 }
 
 size_t CharacterCount(std::string_view bytes, Encoding encoding) {
-    if (encoding == Encoding::Windows1252 || AllAscii(bytes)) return bytes.size();
+    if (encoding == Encoding::CodePage || AllAscii(bytes)) return bytes.size();
     size_t count = 0;
     for (size_t i = 0; i < bytes.size(); ++count) {
         char32_t c;
@@ -219,7 +222,8 @@ size_t CharacterCount(std::string_view bytes, Encoding encoding) {
 }
 
 const char* EncodingName(Encoding encoding) {
-    return encoding == Encoding::Windows1252 ? "Windows-1252" : "UTF-8";
+    static const std::string codePage = "Windows-" + std::to_string(SystemCodePage().number);
+    return encoding == Encoding::CodePage ? codePage.c_str() : "UTF-8";
 }
 
 }  // namespace corv

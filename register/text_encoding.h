@@ -7,17 +7,18 @@
 namespace corv {
 
 // The 8-bit encoding of one register's bytes. Registers come from Windows tools
-// in their code page (Windows-1252 in the setups this program serves); a file
-// whose bytes are valid UTF-8 (pure ASCII included) is read as UTF-8.
-enum class Encoding { Utf8, Windows1252 };
+// in their code page (the system's ANSI code page on Windows, Windows-1252
+// elsewhere: see platform/code_page.h); a file whose bytes are valid UTF-8
+// (pure ASCII included) is read as UTF-8.
+enum class Encoding { Utf8, CodePage };
 
 // Decided once per register, from all of its bytes.
 Encoding DetectEncoding(std::string_view bytes);
 bool IsValidUtf8(std::string_view bytes);
 
 // The text of bytes. Bytes that are not valid UTF-8 in a UTF-8 text come out as
-// U+10FC80..U+10FCFF, which Encode turns back into the very same bytes; the five
-// bytes Windows-1252 leaves undefined come out as the C1 controls of their value.
+// U+10FC80..U+10FCFF, which Encode turns back into the very same bytes; the
+// bytes the code page leaves undefined come out as the C1 controls of their value.
 std::u32string Decode(std::string_view bytes, Encoding encoding);
 // The bytes of text, or nothing when the encoding cannot hold one of its characters.
 std::optional<std::string> Encode(std::u32string_view text, Encoding encoding);

@@ -1,5 +1,7 @@
 #include "register_list_view.h"
 
+#include <wx/scrolwin.h>
+
 #include "design_size.h"
 #include "pictures.h"
 #include "register/register_model.h"

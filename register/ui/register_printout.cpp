@@ -2,6 +2,7 @@
 
 #include <wx/dc.h>
 
+#include "platform/print_job.h"
 #include "register/register_text.h"
 #include "text_codec.h"
 
@@ -91,7 +92,7 @@ void RegisterPrintout::GetPageInfo(int* minPage, int* maxPage, int* pageFrom, in
     }
     const int pages = static_cast<int>((m_printed.size() + m_linesPerPage - 1) / m_linesPerPage);
     *minPage = *pageFrom = 1;
-    *maxPage = *pageTo = std::max(1, pages);
+    *maxPage = *pageTo = m_nothing ? LastPageOfAbandonedJob() : std::max(1, pages);
 }
 
 bool RegisterPrintout::OnPrintPage(int page) {

@@ -1,12 +1,11 @@
 #pragma once
 
+#include <wx/event.h>
 #include <wx/timer.h>
 
 #include <functional>
 #include <memory>
 #include <string>
-
-class wxEventLoopSource;
 
 namespace corv {
 
@@ -30,14 +29,12 @@ public:
     static constexpr int kSettleMs = 50, kPollMs = 1000;
 
 private:
-    class Handler;
     void Look();
 
     std::function<void()> m_look;
     std::unique_ptr<FolderWatch> m_folder;
-    std::unique_ptr<Handler> m_handler;
-    std::unique_ptr<wxEventLoopSource> m_source;
     wxTimer m_settle, m_poll;
+    wxEvtHandler m_news;  // changes told from another thread arrive here
 };
 
 }  // namespace corv

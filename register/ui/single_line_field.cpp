@@ -1,5 +1,6 @@
 #include "single_line_field.h"
 
+#include <wx/clipbrd.h>
 #include <wx/textctrl.h>
 
 #include "register/text_encoding.h"
@@ -38,6 +39,25 @@ void MakeSingleLine(wxTextCtrl* field, bool capitals) {
             field->WriteText(wxString(wxUniChar(static_cast<wxUint32>(upper))));
         });
     }
+    // A paste of several lines is made here, the breaks as blanks: a native
+    // single-line field (Windows') would keep only the first line.
+    field->Bind(wxEVT_TEXT_PASTE, [field, capitals](wxClipboardTextEvent& event) {
+        wxString text;
+        {
+            wxClipboardLocker lock;
+            wxTextDataObject data;
+            if (!lock || !wxTheClipboard->IsSupported(wxDF_UNICODETEXT) || !wxTheClipboard->GetData(data)) {
+                event.Skip();
+                return;
+            }
+            text = data.GetText();
+        }
+        if (text.find_first_of("\r\n") == wxString::npos) {
+            event.Skip();
+            return;
+        }
+        field->WriteText(Normalised(text, capitals));
+    });
     // Pasted text (and text dropped in) arrives whole; mend it once it stands.
     field->Bind(wxEVT_TEXT, [field, capitals](wxCommandEvent& event) {
         event.Skip();
