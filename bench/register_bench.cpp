@@ -1,9 +1,14 @@
 // Prints load, store, find, reload and memory figures for generated registers.
 //   register_bench [RECORDS...]        (default 10000 100000 1000000)
 // Each size is measured in a fresh child process so that its peak memory is its own.
+#ifdef _WIN32
+#include <windows.h>
+#include <psapi.h>
+#else
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <cstdio>
@@ -14,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/process.h"
 #include "register/register_document.h"
 #include "register_generator.h"
 
@@ -25,6 +31,15 @@ double Ms(Clock::time_point since) {
     return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
 }
 
+#ifdef _WIN32
+PROCESS_MEMORY_COUNTERS Counters() {
+    PROCESS_MEMORY_COUNTERS counters{};
+    ::GetProcessMemoryInfo(::GetCurrentProcess(), &counters, sizeof counters);
+    return counters;
+}
+long ResidentKb() { return static_cast<long>(Counters().WorkingSetSize / 1024); }
+long PeakKb() { return static_cast<long>(Counters().PeakWorkingSetSize / 1024); }
+#else
 long ResidentKb() {
     std::ifstream statm("/proc/self/statm");
     long size = 0, resident = 0;
@@ -36,6 +51,30 @@ long PeakKb() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
+}
+#endif
+
+// This program again, measuring one size in a process of its own, waited for.
+void MeasureInChild(const std::string& path, size_t records) {
+    const std::string count = std::to_string(records);
+#ifdef _WIN32
+    std::string line = "\"" + corv::ExecutablePath() + "\" --measure \"" + path + "\" " + count;
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!::CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) return;
+    ::WaitForSingleObject(process.hProcess, INFINITE);
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+#else
+    const pid_t child = fork();
+    if (child == 0) {
+        execl("/proc/self/exe", "register_bench", "--measure", path.c_str(), count.c_str(), nullptr);
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+#endif
 }
 
 // What another writer does between two of ours: one record appended in place.
@@ -131,20 +170,14 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) sizes.push_back(std::strtoull(argv[i], nullptr, 10));
     if (sizes.empty()) sizes = {10000, 100000, 1000000};
 
-    const auto folder = std::filesystem::temp_directory_path() / ("corv-bench-" + std::to_string(getpid()));
+    const auto folder = std::filesystem::temp_directory_path() /
+                        ("corv-bench-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
     std::filesystem::create_directories(folder);
     for (size_t records : sizes) {
         const std::string path = (folder / "REGLIST.CSV").string();
         std::ofstream(path, std::ios::binary) << corv::bench::GenerateRegister(records);
         std::fflush(stdout);
-        const pid_t child = fork();
-        if (child == 0) {
-            const std::string count = std::to_string(records);
-            execl("/proc/self/exe", argv[0], "--measure", path.c_str(), count.c_str(), nullptr);
-            _exit(127);
-        }
-        int status = 0;
-        waitpid(child, &status, 0);
+        MeasureInChild(path, records);
     }
     std::filesystem::remove_all(folder);
     return 0;

@@ -1,9 +1,6 @@
 // A store killed at any moment leaves the old register or the new one, whole,
 // and no temporary file that outlives the next start.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <random>
@@ -12,6 +9,7 @@
 #include "register/register_document.h"
 #include "register/register_model.h"
 #include "temp_dir.h"
+#include "test_system.h"
 
 namespace corv {
 namespace {
@@ -42,6 +40,18 @@ std::string StoredWith(const std::string& before, const std::string& note) {
     return model.ToText();
 }
 
+constexpr const char* kStoreForEver = "--store-for-ever";
+
+// The program started again as the saver: it loads the register, says so in
+// the ready file, and stores for ever, until it is killed.
+[[noreturn]] void StoreForEver(const std::string& path, const std::string& ready) {
+    RegisterDocument document;
+    document.Load(path);
+    document.Fill();
+    test::WriteBytes(ready, "r");  // storing starts now
+    for (int round = 0;; ++round) document.Store(Edited(round % 2 ? "a" : "b, longer"), true);
+}
+
 TEST(CrashDuringSave, LeavesTheOldOrTheNewRegisterAndNoTemporaryFile) {
     test::TempDir dir;
     const std::string path = dir / "REGLIST.CSV";
@@ -61,25 +71,15 @@ TEST(CrashDuringSave, LeavesTheOldOrTheNewRegisterAndNoTemporaryFile) {
     int sawOld = 0, sawNew = 0;
     for (int kill = 0; kill < 30; ++kill) {
         const std::string before = test::ReadBytes(path);
-        int ready[2];
-        ASSERT_EQ(::pipe(ready), 0);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            RegisterDocument document;
-            document.Load(path);
-            document.Fill();
-            if (::write(ready[1], "r", 1) != 1) ::_exit(1);  // storing starts now
-            for (int round = 0;; ++round) document.Store(Edited(round % 2 ? "a" : "b, longer"), true);
-        }
-        ::close(ready[1]);
-        char byte = 0;
-        ASSERT_EQ(::read(ready[0], &byte, 1), 1);
-        ::close(ready[0]);
+        test::TempDir signals;  // outside the register's folder, which must hold nothing else
+        const std::string ready = signals / "ready";
+        test::ChildProcess saver({kStoreForEver, path, ready});
+        ASSERT_TRUE(saver.Started());
+        for (int i = 0; i < 3000 && !std::filesystem::exists(test::PathOf(ready)); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_TRUE(std::filesystem::exists(test::PathOf(ready))) << "the saver never started storing";
         std::this_thread::sleep_for(std::chrono::milliseconds(random() % (3 * saveMs + 10)));
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ::waitpid(child, &status, 0);
+        saver.Kill();
         const std::string now = test::ReadBytes(path);
         const bool whole = now == before || now == versionA || now == versionB;
         ASSERT_TRUE(whole) << "after kill " << kill << ": " << now.size() << " bytes";
@@ -88,7 +88,7 @@ TEST(CrashDuringSave, LeavesTheOldOrTheNewRegisterAndNoTemporaryFile) {
         RegisterDocument next;
         next.Load(path);
         for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
-            const std::string name = entry.path().filename();
+            const std::string name = entry.path().filename().string();
             EXPECT_TRUE(name == "REGLIST.CSV" || name == ".REGLIST.CSV.lock") << name << " left after kill " << kill;
         }
     }
@@ -99,3 +99,9 @@ TEST(CrashDuringSave, LeavesTheOldOrTheNewRegisterAndNoTemporaryFile) {
 
 }  // namespace
 }  // namespace corv
+
+int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == corv::kStoreForEver) corv::StoreForEver(argv[2], argv[3]);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

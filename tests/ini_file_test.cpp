@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/settings_error.h"
+#include "platform/process.h"
 #include "temp_dir.h"
 
 using corv::IniFile;
@@ -36,10 +37,11 @@ TEST(IniWrite, ReplacesOnlyTheKeyLineAndKeepsEveryOtherLine) {
         std::string after;
     };
     const std::vector<Case> cases = {
-        {"new file", "", "[RegistrationFile]\nFileName=/r.csv\n"},
+        // A new file ends its lines as the system's own text files do.
+        {"new file", "", "[RegistrationFile]" + std::string(corv::kLineEnd) + "FileName=/r.csv" + corv::kLineEnd},
         {"replace in place",
          "; keep me\n[Unknown]\nA=1\n[registrationfile]\nfilename=old\nOther=2\n[Z]\nB=3\n",
-         "; keep me\n[Unknown]\nA=1\n[registrationfile]\nFileName=/r.csv\nOther=2\n[Z]\nB=3\n"},
+         "; keep me\n[Unknown]\nA=1\n[registrationfile]\nfilename=/r.csv\nOther=2\n[Z]\nB=3\n"},
         {"add key to section", "[RegistrationFile]\nOther=2\n\n[Z]\nB=3\n",
          "[RegistrationFile]\nOther=2\nFileName=/r.csv\n\n[Z]\nB=3\n"},
         {"add section, keep CR LF", "[Z]\r\nB=3", "[Z]\r\nB=3\r\n[RegistrationFile]\r\nFileName=/r.csv\r\n"},
@@ -80,6 +82,17 @@ TEST(IniWrite, AnIdenticalWriteChangesNothing) {
     }
 }
 
+TEST(IniRead, AValueInAPairOfQuotesIsReadWithoutThem) {
+    TempDir dir;
+    WriteBytes(dir / "q.ini", "[S]\nA=\"C:\\a b.csv\"\nB='x'\nC=\"unpaired\nD=\"\"\nE=\"mixed'\n");
+    const IniFile ini(dir / "q.ini");
+    EXPECT_EQ(ini.ReadString("S", "A", "?"), "C:\\a b.csv");
+    EXPECT_EQ(ini.ReadString("S", "B", "?"), "x");
+    EXPECT_EQ(ini.ReadString("S", "C", "?"), "\"unpaired");
+    EXPECT_EQ(ini.ReadString("S", "D", "?"), "");
+    EXPECT_EQ(ini.ReadString("S", "E", "?"), "\"mixed'");
+}
+
 TEST(IniWrite, FailureNamesTheFile) {
     TempDir dir;
     const std::string path = dir / "missing-folder/CORVMAN.INI";
@@ -93,3 +106,85 @@ TEST(IniWrite, FailureNamesTheFile) {
 }
 
 }  // namespace
+
+#ifdef _WIN32
+#include "platform/win_text.h"
+
+namespace {
+
+using corv::IniFile;
+using corv::test::ReadBytes;
+using corv::test::TempDir;
+using corv::test::WriteBytes;
+
+// What Windows' own private-profile functions read, in UTF-8 as the program keeps texts.
+std::string SystemRead(const std::string& path, const std::string& section, const std::string& key) {
+    std::wstring value(4096, L'\0');
+    const DWORD n = ::GetPrivateProfileStringW(corv::win::Wide(section).c_str(), corv::win::Wide(key).c_str(), L"(default)",
+                                               value.data(), 2048, corv::win::Wide(path).c_str());
+    value.resize(n);
+    return corv::win::Utf8(value);
+}
+
+void SystemWrite(const std::string& path, const std::string& section, const std::string& key, const std::string& value) {
+    ASSERT_TRUE(::WritePrivateProfileStringW(corv::win::Wide(section).c_str(), corv::win::Wide(key).c_str(),
+                                             corv::win::Wide(value).c_str(), corv::win::Wide(path).c_str()));
+    ::WritePrivateProfileStringW(nullptr, nullptr, nullptr, corv::win::Wide(path).c_str());  // out of the system's cache
+}
+
+// One table of settings files, read and written through our settings file and
+// through the system's own functions: both read the same values, and where
+// the file is in the system's own form, both write the same bytes.
+TEST(IniAgreesWithTheSystem, ReadingAndWritingTheSameFiles) {
+    struct Case {
+        const char* name;
+        std::string before;  // none: no file at all
+        bool exists;
+        std::string value;   // written to [RegistrationFile] FileName
+        bool sameBytes;      // the system rewrites files it did not write itself
+    };
+    const std::string longValue(3000, 'x');
+    const std::vector<Case> cases = {
+        {"missing file", "", false, "C:\\Corv\\REGLIST.CSV", true},
+        {"names in any case", "[registrationfile]\r\nFILENAME=old.csv\r\n[RegistrationApp]\r\nFileName=C:\\app.exe\r\n", true,
+         "new.csv", true},
+        {"key added to its section", "[RegistrationFile]\r\nOther=2\r\n[Z]\r\nB=3\r\n", true, "C:\\r.csv", true},
+        {"section added", "[Z]\r\nB=3\r\n", true, "C:\\r.csv", true},
+        {"blanks around names and values", "[ RegistrationFile ]\r\n  FileName  =  C:\\a b.csv  \r\n", true, "C:\\r.csv", false},
+        {"LF line ends", "[RegistrationFile]\nFileName=old\n[RegistrationApp]\nFileName=app\n", true, "C:\\r.csv", false},
+        {"a long value is cut", "[RegistrationFile]\r\nFileName=" + longValue + "\r\n", true, "C:\\r.csv", true},
+        {"a value in the ANSI code page", "[RegistrationFile]\r\nFileName=C:\\Zo\xeb\\r.csv\r\n", true,
+         "C:\\Zo\xc3\xab\\new.csv", true},
+        {"a quoted value", "[RegistrationFile]\r\nFileName=\"C:\\a b.csv\"\r\n[RegistrationApp]\r\nFileName='x'\r\n", true,
+         "C:\\r.csv", true},
+        {"a key line without a section", "FileName=stray\r\n[RegistrationFile]\r\nFileName=mine\r\n", true, "C:\\r.csv",
+         true},
+    };
+    const std::vector<std::pair<std::string, std::string>> lookups = {
+        {"RegistrationFile", "FileName"}, {"REGISTRATIONFILE", "filename"}, {"RegistrationApp", "FileName"},
+        {"Z", "B"}, {"RegistrationFile", "Other"}, {"Missing", "FileName"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string ours = dir / "OURS.INI", theirs = dir / "THEIRS.INI";
+        if (c.exists) {
+            WriteBytes(ours, c.before);
+            WriteBytes(theirs, c.before);
+        }
+        for (const auto& [section, key] : lookups)
+            EXPECT_EQ(IniFile(ours).ReadString(section, key, "(default)"), SystemRead(ours, section, key))
+                << "reading [" << section << "] " << key;
+        IniFile(ours).WriteString("RegistrationFile", "FileName", c.value);
+        SystemWrite(theirs, "RegistrationFile", "FileName", c.value);
+        if (c.sameBytes) EXPECT_EQ(ReadBytes(ours), ReadBytes(theirs)) << "the files written";
+        for (const std::string& file : {ours, theirs})
+            for (const auto& [section, key] : lookups) {
+                const std::string read = IniFile(file).ReadString(section, key, "(default)");
+                EXPECT_EQ(read, SystemRead(file, section, key)) << "reading [" << section << "] " << key << " of " << file;
+                if (section == "RegistrationFile" && key == "FileName") EXPECT_EQ(read, c.value) << file;
+            }
+    }
+}
+
+}  // namespace
+#endif

@@ -3,9 +3,6 @@
 #include "register/register_document.h"
 
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -15,6 +12,7 @@
 
 #include "register/register_error.h"
 #include "temp_dir.h"
+#include "test_system.h"
 
 using corv::FileIdentity;
 using corv::IdentityOf;
@@ -50,23 +48,20 @@ void ChangeOutside(const std::string& path, Outside how, const std::string& newB
     switch (how) {
     case Outside::Rename: {
         WriteBytes(path + ".new", newBytes);
-        std::filesystem::rename(path + ".new", path);
+        std::filesystem::rename(corv::test::PathOf(path + ".new"), corv::test::PathOf(path));
         break;
     }
     case Outside::Append: {
         const std::string old = ReadBytes(path);
         ASSERT_EQ(newBytes.compare(0, old.size(), old), 0);
-        std::ofstream(path, std::ios::binary | std::ios::app) << newBytes.substr(old.size());
+        std::ofstream(corv::test::PathOf(path), std::ios::binary | std::ios::app) << newBytes.substr(old.size());
         break;
     }
     case Outside::SameSizeInPlace: {
         ASSERT_EQ(ReadBytes(path).size(), newBytes.size());
-        const struct stat before = [&] { struct stat st {}; ::stat(path.c_str(), &st); return st; }();
-        std::fstream(path, std::ios::binary | std::ios::in | std::ios::out) << newBytes;
+        std::fstream(corv::test::PathOf(path), std::ios::binary | std::ios::in | std::ios::out) << newBytes;
         // A coarse clock may give the same time: make it another, as time passing would.
-        timespec times[2] = {before.st_atim, before.st_mtim};
-        times[1].tv_sec += 1;
-        ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+        corv::test::ShiftModifiedTime(path, 1);
         break;
     }
     }
@@ -185,6 +180,7 @@ TEST_F(RegisterDocumentTest, AWriterThatSlipsInBeforeTheRenameIsReadAndTheWriteD
     EXPECT_FALSE(doc.HasUnwrittenChanges());
 }
 
+#ifndef _WIN32  // Windows cannot replace a file held open; see the test of an appender holding it
 TEST_F(RegisterDocumentTest, AnAppendIntoTheFileBeingReplacedIsWrittenAgain) {
     // An appender without the lock opened the file before the rename and writes
     // after the last comparison: its record lands in the replaced file.
@@ -200,6 +196,7 @@ TEST_F(RegisterDocumentTest, AnAppendIntoTheFileBeingReplacedIsWrittenAgain) {
     EXPECT_EQ(Ids(), (std::vector<std::string>{"A", "LATE", "MINE"}));
     EXPECT_FALSE(doc.HasUnwrittenChanges());
 }
+#endif
 
 TEST_F(RegisterDocumentTest, RecordsAppendedWhileTheFileIsWrittenGoInWithoutStartingOver) {
     // An appender without the lock that adds a record during every write: a
@@ -306,6 +303,8 @@ TEST_F(RegisterDocumentTest, ReloadFollowsOutsideChangesOnly) {
     EXPECT_EQ(ReadBytes(path), Line("A") + Line("B") + Line("C") + Line("D"));
 }
 
+#ifndef _WIN32
+// (Windows reads the register into memory: nothing can be cut from under its rows.)
 // Another program rewriting the file in place first cuts it short: the rows,
 // which lie on the file's own bytes, must not stop the program, and what they
 // then read is never written back.
@@ -390,6 +389,7 @@ TEST_F(CutShortTest, ACutShortRegisterThatIsThenRemovedIsNotWrittenOver) {
     }
     EXPECT_FALSE(std::filesystem::exists(path));
 }
+#endif
 
 TEST_F(RegisterDocumentTest, AWriterHoldingTheLockIsWaitedForAndItsChangeKept) {
     Open(Line("A"));
@@ -447,13 +447,14 @@ TEST_F(RegisterDocumentTest, AnEarlyReadGivesWhatAPlainLoadGives) {
 }
 
 TEST_F(RegisterDocumentTest, AnEarlyReadThatFailsReportsWhenTheRegisterIsLoaded) {
-    // A FIFO exists but is no register: reading it fails.
+    // A file that exists but cannot be read: reading it fails.
     const std::string fifo = dir / "fifo.csv";
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    corv::test::UnreadableFile unreadable(fifo);
+    ASSERT_TRUE(unreadable.Made());
     doc.StartLoading(fifo);
     try {
         doc.Load(fifo);
-        FAIL() << "a FIFO is no register";
+        FAIL() << "an unreadable file is no register";
     } catch (const RegisterError& e) {
         EXPECT_EQ(std::string(e.what()), "Cannot open file " + fifo);
     }

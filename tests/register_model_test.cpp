@@ -3,13 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <sys/stat.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 #include "register/register_error.h"
 #include "temp_dir.h"
+#include "test_system.h"
 
 using corv::RegisterModel;
 using corv::RegisterText;
@@ -50,6 +47,13 @@ TEST(RegisterText, MissingFileIsEmptyAndUnreadableFileThrows) {
     TempDir dir;
     EXPECT_TRUE(RegisterText::Load(dir / "none.csv").Empty());
 
+    // A FIFO would block a reader for ever; on Windows, a file that another
+    // program holds without sharing cannot be opened.
+    const std::string fifo = dir / "fifo.csv";
+    corv::test::UnreadableFile unreadable(fifo);
+    ASSERT_TRUE(unreadable.Made());
+    std::vector<std::string> paths{fifo};
+#ifndef _WIN32
     // A socket exists but can be opened by nobody, not even root.
     const std::string socketPath = dir / "locked.csv";
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -57,10 +61,9 @@ TEST(RegisterText, MissingFileIsEmptyAndUnreadableFileThrows) {
     addr.sun_family = AF_UNIX;
     std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", socketPath.c_str());
     ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    // A FIFO would block a reader for ever; a folder holds no lines.
-    const std::string fifo = dir / "fifo.csv";
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    for (const std::string& path : {socketPath, fifo}) {
+    paths.push_back(socketPath);
+#endif
+    for (const std::string& path : paths) {
         try {
             RegisterText::Load(path);
             ADD_FAILURE() << "no error for " << path;
@@ -68,7 +71,9 @@ TEST(RegisterText, MissingFileIsEmptyAndUnreadableFileThrows) {
             EXPECT_EQ(std::string(e.what()), "Cannot open file " + path);
         }
     }
+#ifndef _WIN32
     ::close(fd);
+#endif
 }
 
 TEST(RegisterModel, FillSkipsBlankLinesAndKeepsEverythingAfterThem) {
@@ -137,7 +142,7 @@ TEST(RegisterModel, AWindows1252RegisterFindsAccentedIdsAndCountsBytesAsCharacte
         "\"ZO\xEB\",\"\",\"\",\"\",\"\",\"caf\xE9\"\r\n"
         "\"\xE9LODIE-12345\",\"\",\"KEYKEYKEYKEYK\xE9\xE9\",\"\",\"\",\"\"\r\n"
         "\"\xFFVES\",\"\",\"\",\"\",\"\",\"\"\r\n");
-    EXPECT_EQ(model.TextEncoding(), corv::Encoding::Windows1252);
+    EXPECT_EQ(model.TextEncoding(), corv::Encoding::CodePage);
     EXPECT_EQ(model.Find("zo\xEB", true), 0u);
     EXPECT_EQ(model.Find("ZO\xCB", true), 0u);
     EXPECT_EQ(model.Find("\xC9LODIE", false), 1u);
@@ -177,22 +182,32 @@ TEST(RegisterModel, AppendUpdateEraseKeepOrder) {
     EXPECT_EQ(model.Find("B2", true), 0u);
 }
 
+// The file's mode (its attributes on Windows) stays what its owner made it.
 TEST(RegisterModel, SaveReplacesTheFileWholeKeepingItsMode) {
     TempDir dir;
     const std::string path = dir / "REGLIST.CSV";
     WriteBytes(path, "\"A\",\"\",\"\",\"\",\"\",\"\"\r\n");
+#ifdef _WIN32
+    ASSERT_TRUE(::SetFileAttributesW(corv::win::Wide(path).c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
+#else
     ::chmod(path.c_str(), 0640);
+#endif
     RegisterModel model;
     model.Fill(RegisterText::Load(path));
     model.Append({"B", "x", "", "", "", ""});
     model.Save(path);
     EXPECT_EQ(ReadBytes(path), "\"A\",\"\",\"\",\"\",\"\",\"\"\r\n\"B\",\"x\",\"\",\"\",\"\",\"\"\r\n");
+#ifdef _WIN32
+    EXPECT_EQ(::GetFileAttributesW(corv::win::Wide(path).c_str()), DWORD{FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE});
+#else
     struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
+#endif
     // Nothing but the register and the writers' lock file is left in the folder.
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) names.push_back(entry.path().filename());
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+        names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{".REGLIST.CSV.lock", "REGLIST.CSV"}));
 }
@@ -222,6 +237,7 @@ TEST(RegisterModel, FailedWriteKeepsTheChangeForTheNextWrite) {
               "\"A\",\"\",\"\",\"\",\"\",\"\"\r\n\"B\",\"\",\"\",\"\",\"\",\"\"\r\n");
 }
 
+#ifndef _WIN32  // symbolic links need a privilege on Windows
 TEST(RegisterModel, SaveThroughASymbolicLinkKeepsTheLink) {
     TempDir dir;
     WriteBytes(dir / "real.csv", "");
@@ -230,6 +246,7 @@ TEST(RegisterModel, SaveThroughASymbolicLinkKeepsTheLink) {
     EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.csv"));
     EXPECT_EQ(ReadBytes(dir / "real.csv"), "\"A\",\"\",\"\",\"\",\"\",\"\"\r\n");
 }
+#endif
 
 }  // namespace
 

@@ -12,30 +12,66 @@ using corv::test::WriteBytes;
 
 namespace {
 
-TEST(ProgramPaths, JoinedFromTheExecutableFolderWithDotDotKept) {
-    const ProgramPaths p = ProgramPaths::FromExecutable("/opt/corv man/bin/corvman");
-    EXPECT_EQ(p.ExeDir, "/opt/corv man/bin");
-    EXPECT_EQ(p.SettingsFile, "/opt/corv man/bin/CORVMAN.INI");
-    EXPECT_EQ(p.LogDir, "/opt/corv man/bin/../LOG");
-    EXPECT_EQ(p.DefaultRegisterFile, "/opt/corv man/bin/../LOG/REGLIST.CSV");
-    EXPECT_EQ(p.HelpFile, "/opt/corv man/bin/../Help/Orrin.chm");
-    EXPECT_EQ(p.MessengerFile, "/opt/corv man/bin/corvmsg");
-
-    const ProgramPaths root = ProgramPaths::FromExecutable("/corvman");
-    EXPECT_EQ(root.ExeDir, "");
-    EXPECT_EQ(root.SettingsFile, "/CORVMAN.INI");
-    EXPECT_EQ(root.LogDir, "/../LOG");
+// A path written with "/" in the system's own separator.
+std::string P(std::string path) {
+    for (char& c : path)
+        if (c == '/') c = kPathSeparator;
+    return path;
 }
+
+TEST(ProgramPaths, JoinedFromTheExecutableFolderWithDotDotKept) {
+    const ProgramPaths p = ProgramPaths::FromExecutable(P("/opt/corv man/bin/corvman"));
+    EXPECT_EQ(p.ExeDir, P("/opt/corv man/bin"));
+    EXPECT_EQ(p.SettingsFile, P("/opt/corv man/bin/CORVMAN.INI"));
+    EXPECT_EQ(p.LogDir, P("/opt/corv man/bin/../LOG"));
+    EXPECT_EQ(p.DefaultRegisterFile, P("/opt/corv man/bin/../LOG/REGLIST.CSV"));
+    EXPECT_EQ(p.HelpFile, P("/opt/corv man/bin/../Help/Orrin.chm"));
+    EXPECT_EQ(p.MessengerFile, P("/opt/corv man/bin/") + ExecutableFileName("CorvMsg"));
+
+    const ProgramPaths root = ProgramPaths::FromExecutable(P("/corvman"));
+    EXPECT_EQ(root.ExeDir, "");
+    EXPECT_EQ(root.SettingsFile, P("/CORVMAN.INI"));
+    EXPECT_EQ(root.LogDir, P("/../LOG"));
+}
+
+#ifdef _WIN32
+// As Windows gives the executable's path: a drive, backslashes, any letters.
+TEST(ProgramPaths, WindowsPathsJoinWithBackslashes) {
+    const ProgramPaths p = ProgramPaths::FromExecutable("C:\\Users\\Zo\xc3\xab\\Corvane\\bin\\corvman.exe");
+    EXPECT_EQ(p.ExeDir, "C:\\Users\\Zo\xc3\xab\\Corvane\\bin");
+    EXPECT_EQ(p.SettingsFile, "C:\\Users\\Zo\xc3\xab\\Corvane\\bin\\CORVMAN.INI");
+    EXPECT_EQ(p.DefaultRegisterFile, "C:\\Users\\Zo\xc3\xab\\Corvane\\bin\\..\\LOG\\REGLIST.CSV");
+    EXPECT_EQ(p.HelpFile, "C:\\Users\\Zo\xc3\xab\\Corvane\\bin\\..\\Help\\Orrin.chm");
+    EXPECT_EQ(p.MessengerFile, "C:\\Users\\Zo\xc3\xab\\Corvane\\bin\\CorvMsg.Exe");
+    EXPECT_EQ(ProgramPaths::FromExecutable("C:\\corvman.exe").SettingsFile, "C:\\CORVMAN.INI");
+}
+
+// A folder whose name is no ASCII is made, and its settings and register written and read.
+TEST(ProgramPaths, AFolderNamedInAnyLettersWorks) {
+    TempDir dir;
+    const std::string bin = dir / "Zo\xc3\xab \xd0\x96" + P("/bin");
+    CreateFolderPath(bin);
+    ASSERT_TRUE(std::filesystem::is_directory(corv::test::PathOf(bin)));
+    const ProgramPaths paths = ProgramPaths::FromExecutable(bin + P("/corvman.exe"));
+    CreateFolderPath(paths.LogDir);
+    IniFile ini(paths.SettingsFile);
+    OptionStrc options;
+    ReadSettings(ini, paths, options);
+    EXPECT_EQ(options.RegistrationFile, paths.DefaultRegisterFile);
+    EXPECT_TRUE(std::filesystem::is_directory(corv::test::PathOf(dir / "Zo\xc3\xab \xd0\x96" + P("/LOG"))));
+    EXPECT_EQ(IniFile(paths.SettingsFile).ReadString("RegistrationFile", "FileName", ""), paths.DefaultRegisterFile);
+}
+#endif
 
 TEST(ProgramPaths, LogFolderCreatedAlongTheWayIgnoringFailures) {
     TempDir dir;
     std::filesystem::create_directories(dir / "bin");
-    CreateFolderPath(dir / "bin/../LOG");
+    CreateFolderPath(dir / P("bin/../LOG"));
     EXPECT_TRUE(std::filesystem::is_directory(dir / "LOG"));
-    CreateFolderPath(dir / "bin/../LOG");  // exists: ignored
+    CreateFolderPath(dir / P("bin/../LOG"));  // exists: ignored
     WriteBytes(dir / "file", "");
-    CreateFolderPath(dir / "file/sub");  // cannot be made: ignored
-    EXPECT_FALSE(std::filesystem::exists(dir / "file/sub"));
+    CreateFolderPath(dir / P("file/sub"));  // cannot be made: ignored
+    EXPECT_FALSE(std::filesystem::exists(dir / P("file/sub")));
 }
 
 struct StartupFixture : ::testing::Test {
@@ -43,7 +79,7 @@ struct StartupFixture : ::testing::Test {
     ProgramPaths paths;
     StartupFixture() {
         std::filesystem::create_directories(dir / "bin");
-        paths = ProgramPaths::FromExecutable(dir / "bin/corvman");
+        paths = ProgramPaths::FromExecutable(dir / P("bin/corvman"));
     }
 };
 
@@ -53,7 +89,7 @@ TEST_F(StartupFixture, NoSettingsFileFallsBackToTheDefaultAndWritesOnlyIt) {
     ReadSettings(ini, paths, options);
     EXPECT_EQ(options.RegistrationFile, paths.DefaultRegisterFile);
     EXPECT_EQ(options.RegistrationApp, "");
-    EXPECT_EQ(ReadBytes(paths.SettingsFile), "[RegistrationFile]\nFileName=" + dir.Path() + "/bin/../LOG/REGLIST.CSV\n");
+    EXPECT_EQ(ReadBytes(paths.SettingsFile), "[RegistrationFile]" + std::string(kLineEnd) + "FileName=" + dir.Path() + P("/bin/../LOG/REGLIST.CSV") + kLineEnd);
     EXPECT_FALSE(std::filesystem::exists(paths.DefaultRegisterFile));
 }
 
@@ -69,17 +105,17 @@ TEST_F(StartupFixture, MissingRegisterIsCorrectedAndTheAppIsKept) {
 
 TEST_F(StartupFixture, ExistingRegisterIsKeptAndNothingIsWritten) {
     WriteBytes(dir / "mine.csv", "");
-    const std::string settings = "[RegistrationFile]\nFileName=" + dir.Path() + "/bin/../mine.csv\n";
+    const std::string settings = "[RegistrationFile]\nFileName=" + dir.Path() + P("/bin/../mine.csv\n");
     WriteBytes(paths.SettingsFile, settings);
     IniFile ini(paths.SettingsFile);
     OptionStrc options;
     ReadSettings(ini, paths, options);
-    EXPECT_EQ(options.RegistrationFile, dir.Path() + "/bin/../mine.csv");
+    EXPECT_EQ(options.RegistrationFile, dir.Path() + P("/bin/../mine.csv"));
     EXPECT_EQ(ReadBytes(paths.SettingsFile), settings);
 }
 
 TEST_F(StartupFixture, UnwritableSettingsKeepsThePathAsReadAndNoApp) {
-    const ProgramPaths nowhere = ProgramPaths::FromExecutable(dir / "missing/corvman");
+    const ProgramPaths nowhere = ProgramPaths::FromExecutable(dir / P("missing/corvman"));
     IniFile ini(nowhere.SettingsFile);
     OptionStrc options;
     EXPECT_THROW(ReadSettings(ini, nowhere, options), SettingsError);
@@ -98,7 +134,11 @@ TEST_F(StartupFixture, OptionsOkReloadsOnlyOnAnExactChangeToAnExistingFile) {
         {dir / "Reg.csv", dir / "Reg.csv", false},         // unchanged
         {dir / "Reg.csv", dir / "reg.csv", true},          // letter case alone counts
         {dir / "Reg.csv", dir / "new.csv", false},         // no file there
+#ifdef _WIN32
+        {dir / "Reg.csv", dir / "Reg.csv ", true},         // kept as typed; Windows finds the file without the blank
+#else
         {dir / "Reg.csv", dir / "Reg.csv ", false},        // kept as typed, untrimmed, no file
+#endif
         {dir / "Reg.csv", "", false},                      // empty accepted
     };
     for (const auto& c : cases) {
@@ -112,7 +152,7 @@ TEST_F(StartupFixture, OptionsOkReloadsOnlyOnAnExactChangeToAnExistingFile) {
 }
 
 TEST_F(StartupFixture, OptionsOkWithUnwritableSettingsStillTakesTheValues) {
-    IniFile ini(dir / "missing/CORVMAN.INI");
+    IniFile ini(dir / P("missing/CORVMAN.INI"));
     OptionStrc options{"a", "b"};
     EXPECT_THROW(ApplyOptions(ini, options, "c", "d"), SettingsError);
     EXPECT_EQ(options.RegistrationFile, "c");

@@ -5,6 +5,10 @@
 
 #include <thread>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include "platform/print_job.h"
 #include "app/frame_list.h"
 #include "register/ui/register_list_view.h"
@@ -20,6 +24,27 @@ void Pump(int ms) {
     } while (std::chrono::steady_clock::now() < end);
 }
 
+void TypeLetter(char32_t letter) {
+#ifdef _WIN32
+    INPUT keys[2] = {};
+    keys[0].type = INPUT_KEYBOARD;
+    keys[0].ki.wScan = static_cast<WORD>(letter);
+    keys[0].ki.dwFlags = KEYEVENTF_UNICODE;
+    keys[1] = keys[0];
+    keys[1].ki.dwFlags |= KEYEVENTF_KEYUP;
+    ::SendInput(2, keys, sizeof(INPUT));
+#else
+    if (letter < 0x100) {
+        wxUIActionSimulator().Char(static_cast<int>(letter));
+    } else {
+        // The toolkit's simulator takes Latin-1 keysyms only.
+        const std::string command = letter == 0x416 || letter == 0x436 ? "xdotool key Cyrillic_zhe" : "false";
+        if (std::system(command.c_str()) != 0) ADD_FAILURE() << "no key for U+" << std::hex << unsigned(letter);
+    }
+#endif
+    Pump(30);
+}
+
 std::optional<wxString> FakeDialogs::ChooseFile(wxWindow*, const wxString& filter, const wxString& folder,
                                                 bool newName) {
     filters.push_back(filter);
@@ -33,6 +58,13 @@ std::optional<wxString> FakeDialogs::ChooseFile(wxWindow*, const wxString& filte
 
 bool FakeDialogs::Print(wxWindow* parent, wxPrintDialogData& data, wxPrintout& printout) {
     ++printerAsked;
+#ifdef _WIN32
+    // The Windows print dialog is the system's; its printer's output goes to the file.
+    PrintToPdfFile(data.GetPrintData(), printFile);
+    if (!printerChosen) return false;
+    wxPrinter direct(&data);
+    return direct.Print(parent, &printout, false);
+#endif
     // GTK prints to a file only from its dialog (its search for a printer skips
     // the print-to-file one), so the dialog is shown and answered by key, once
     // its printer list had a moment to fill.

@@ -33,11 +33,17 @@ namespace corv::test {
 // Lets the window process what is queued for about ms milliseconds.
 void Pump(int ms = 50);
 
+// Types one letter as a key event of the system's: on X through its keysym
+// (Latin-1 letters are their own keysyms, mapped by the test's main), on
+// Windows as a key event that carries the character.
+void TypeLetter(char32_t letter);
+
 // A message box that is expected: records what it showed and answers it.
 struct ShownBox {
     wxString caption, message;
     long style = 0;
     bool shown = false;
+    bool busyWhileShown = false;  // the hourglass, not the arrow, while it was up
 };
 class ExpectBox : public wxExpectModalBase<wxMessageDialog, ExpectBox> {
 public:
@@ -51,6 +57,7 @@ protected:
             m_record->message = box->GetMessage();
             m_record->style = box->GetMessageDialogStyle();
             m_record->shown = true;
+            m_record->busyWhileShown = wxIsBusy();
         }
         return m_answer;
     }

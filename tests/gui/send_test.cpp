@@ -87,6 +87,7 @@ TEST_F(SendTest, NothingToStartShowsTheErrorAndStillOpensTheMail) {
     wxTEST_DIALOG(Send(), ExpectBox(wxID_CANCEL, box));
     EXPECT_EQ(box->caption, "Error");
     EXPECT_EQ(box->message, "Cannot connect to Corvane Messenger!");
+    EXPECT_FALSE(box->busyWhileShown);  // the arrow while the box is up
     EXPECT_EQ(shell.opened, std::vector<std::string>{"mailto:one@users.example"});
     EXPECT_FALSE(wxIsBusy());  // the hourglass is gone afterwards
 }

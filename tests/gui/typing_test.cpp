@@ -42,14 +42,9 @@ protected:
         }
         Pump(60);
     }
-    // Keys by their X keysyms: Latin-1 letters are their own keysyms; the accented
-    // ones lie on keys the test's main maps for them.
-    void TypeKeys(const std::vector<int>& keysyms) {
-        wxUIActionSimulator sim;
-        for (int k : keysyms) {
-            sim.Char(k);
-            Pump(30);
-        }
+    // Letters typed one key each, accented ones included.
+    void TypeKeys(const std::vector<int>& letters) {
+        for (int letter : letters) TypeLetter(static_cast<char32_t>(letter));
         Pump(60);
     }
     static constexpr int kEacute = 0xE9, kAgrave = 0xE0;
@@ -171,8 +166,7 @@ TEST_F(TypingTest, AWindows1252RegisterIsShownDecodedFoundAndWrittenInItsOwnByte
     // A letter Windows-1252 cannot hold: a clear error, nothing written.
     const std::string before = ReadBytes(DefaultRegister());
     Enter(View()->EditNote);
-    // The toolkit's simulator takes Latin-1 keysyms only.
-    EXPECT_EQ(std::system("xdotool key Cyrillic_zhe"), 0);
+    TypeLetter(0x436);  // Cyrillic small zhe
     Pump(150);
     box = std::make_shared<ShownBox>();
     wxTEST_DIALOG(frame->ProcessCommand(ID_SAVE), ExpectBox(wxID_OK, box));
