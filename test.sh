@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the core tests again
 # under AddressSanitizer and UndefinedBehaviorSanitizer, the window and process
-# tests under Xvfb.
+# tests under Xvfb; then the Windows programs, cross-built, and their tests
+# under Wine (the first run builds wxWidgets for Windows into a cache outside
+# the clone: about 20 minutes).
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/install-deps.sh test
@@ -34,7 +36,10 @@ if command -v clang++ >/dev/null; then
   fi
 fi
 
-cd build
 # -noreset: the display keeps its state between test programs instead of starting afresh
 # (a program connecting during such a restart cannot start).
-xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --output-on-failure
+(cd build && xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --output-on-failure)
+
+# The Windows programs and their tests under Wine.
+tools/build-windows.sh
+tools/test-windows.sh

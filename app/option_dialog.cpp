@@ -91,11 +91,9 @@ TFormOption::TFormOption(wxWindow* parent, DialogService& dialogs)
     ButtonHelp->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
         if (OnHelp) OnHelp();
     });
-    // F1 anywhere in the dialog asks for the same topic as "&Help".
+    // F1 anywhere in the dialog asks for the same topic as "&Help". (The key
+    // alone: Windows' own help request from F1 is not taken as a second one.)
     SetHelpNumber(this, kHelpOptions);
-    Bind(wxEVT_HELP, [this](wxHelpEvent&) {
-        if (OnHelp) OnHelp();
-    });
     OnF1(this, [this] {
         if (OnHelp) OnHelp();
     });

@@ -265,9 +265,10 @@ bool AtomicFileWriter::Open() {
     // writable; it only loses the protection against other writers of ours.
     if (!m_lockGiven) m_ownLock = std::make_unique<WriterLock>(m_path, kOwnLockTimeoutMs);
 
-    // The register's attributes (hidden, archive, ...) go to the new file;
-    // read-only does not, or the file could never be replaced again.
+    // A read-only file is not replaced: the write fails at once.
     DWORD attributes = ::GetFileAttributesW(Wide(m_path).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) return false;
+    // The register's other attributes (hidden, archive, ...) go to the new file.
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
         attributes = FILE_ATTRIBUTE_NORMAL;
     attributes &= FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;

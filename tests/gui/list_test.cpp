@@ -132,7 +132,11 @@ TEST_F(ListTest, TheMenuKeyAndShiftF10OpenTheContextMenuForTheFocusedRow) {
     sim.Char(WXK_DOWN);
     sim.Char(WXK_DOWN);
     Pump(100);
+#ifdef _WIN32
+    sim.Char(WXK_WINDOWS_MENU);  // the context-menu key (the toolkit's WXK_MENU is Alt there)
+#else
     sim.Char(WXK_MENU);
+#endif
     Pump(800);
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(shownId, "ID3");
@@ -273,6 +277,11 @@ TEST_F(ListTest, BytesThatAreNotUtf8AreShownAndKeptLosslessly) {
     EXPECT_EQ(FromDisplay(shown), odd);
     EXPECT_EQ(FromDisplay(ToDisplay("gr\xC3\xBC\xC3\x9F")), "gr\xC3\xBC\xC3\x9F");
     EXPECT_EQ(ToDisplay("gr\xC3\xBC\xC3\x9F"), wxString::FromUTF8("gr\xC3\xBC\xC3\x9F"));
+    // A character past U+FFFF is one character, where wide text is UTF-16 too.
+    const std::string smile = "ok \xF0\x9F\x98\x80!";
+    EXPECT_EQ(ToDisplay(smile), wxString::FromUTF8(smile));
+    EXPECT_EQ(FromDisplay(wxString::FromUTF8(smile)), smile);
+    EXPECT_EQ(FromDisplay(ToDisplay(smile)), smile);
 }
 
 }  // namespace

@@ -58,10 +58,13 @@ TEST_F(OptionsTest, OkWithANewExistingFileReloadsAndWritesBothSettings) {
     EXPECT_EQ(Rows(), 5);
     EXPECT_EQ(StatusText(0), " Registration List: 5 item(s)");
     EXPECT_EQ(frame->Options().RegistrationApp, " /opt/app ");
+    const std::string eol = kLineEnd;  // a new settings file ends its lines as the system's own do
     EXPECT_EQ(ReadBytes(Bin("CORVMAN.INI")),
-              "[RegistrationFile]\nFileName=" + (dir / "other.csv") + "\n[RegistrationApp]\nFileName= /opt/app \n");
+              "[RegistrationFile]" + eol + "FileName=" + (dir / "other.csv") + eol + "[RegistrationApp]" + eol +
+                  "FileName= /opt/app " + eol);
 }
 
+#ifndef _WIN32  // two names that differ in case alone are one file on Windows
 TEST_F(OptionsTest, UnchangedPathDoesNotReloadButACaseOnlyChangeDoes) {
     std::filesystem::create_directories(dir / "data");
     WriteBytes(dir / "data/Reg.csv", SampleRegister(2));
@@ -75,6 +78,7 @@ TEST_F(OptionsTest, UnchangedPathDoesNotReloadButACaseOnlyChangeDoes) {
     RunOptions(dir / "data/reg.csv", "", wxID_OK);
     EXPECT_EQ(Rows(), 3);
 }
+#endif
 
 TEST_F(OptionsTest, NewPathWithoutAFileKeepsTheListAndTheNextWriteGoesThere) {
     WriteRegister(SampleRegister(2));
