@@ -13,3 +13,11 @@ add_executable(test_gui
 target_link_libraries(test_gui PRIVATE corv_gui GTest::gtest)
 set_target_properties(test_gui PROPERTIES WIN32_EXECUTABLE FALSE)
 gtest_discover_tests(test_gui ${CORV_DISCOVERY} PROPERTIES RUN_SERIAL TRUE LABELS gui)
+
+# The program itself, started under Wine and worked from the X display's keyboard.
+find_program(CORV_XDOTOOL xdotool)
+if(CORV_XDOTOOL)
+  add_test(NAME Wine.TheOperatorFindsEditsAndStoresAtTheKeyboard
+           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/wine/operator_test.sh $<TARGET_FILE:corvman>)
+  set_tests_properties(Wine.TheOperatorFindsEditsAndStoresAtTheKeyboard PROPERTIES RUN_SERIAL TRUE LABELS gui TIMEOUT 120)
+endif()

@@ -23,8 +23,8 @@ void RegisterWatch::Watch(const std::string& path) {
 void RegisterWatch::Stop() {
     m_poll.Stop();
     m_settle.Stop();
-    m_folder.reset();  // its thread has ended when this returns
-    m_news.DeletePendingEvents();
+    m_folder.reset();  // its thread has ended when this returns; news it sent may still
+                       // come, and costs one look at the file
 }
 
 void RegisterWatch::Look() {

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# corvman.exe as an operator uses it, from outside: an installed folder with a
+# register, the program started under Wine, keys typed on the X display
+# (xdotool), the register file read back. Runs where tools/test-windows.sh
+# sets up the display and the Wine prefix.
+# usage: operator_test.sh CORVMAN_EXE
+set -euo pipefail
+exe=$1
+work=$(mktemp -d)
+pid=
+cleanup() {
+  [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAILED: $*" >&2; exit 1; }
+
+mkdir -p "$work/bin" "$work/LOG"
+cp "$exe" "$work/bin/corvman.exe"
+register=$work/LOG/REGLIST.CSV
+printf '"ID1","01/01/2026","KEY-1","Professional","user1@example.com","note 1"\r\n"ID2","02/01/2026","KEY-2","Professional","user2@example.com","note 2"\r\n' >"$register"
+
+wine "$work/bin/corvman.exe" >"$work/wine.log" 2>&1 &
+pid=$!
+window=$(timeout 60 xdotool search --sync --name '^Corvane Manager$' | head -n 1) || fail "no main window"
+sleep 1
+xdotool windowfocus "$window"
+sleep 0.3
+step() { xdotool "$@"; sleep 0.4; }
+
+# Find by the identifier typed in small letters, put the found row on the screen,
+# replace its note (the search box's neighbour backwards), store and say Yes.
+step key ctrl+f
+step type --delay 60 id2
+step key Return
+step key Return
+step key ctrl+f
+step key shift+Tab
+step type --delay 60 'paid by card'
+step key ctrl+s
+sleep 0.6
+step key Return
+for _ in $(seq 50); do grep -q 'paid by card' "$register" && break; sleep 0.1; done
+
+today=$(date +%d/%m/%Y)
+expected=$(printf '"ID1","01/01/2026","KEY-1","Professional","user1@example.com","note 1"\r\n"ID2","%s","KEY-2","Professional","user2@example.com","paid by card"\r\n' "$today")
+[ "$(cat "$register")" = "$expected" ] || { od -c "$register" | tail -5; fail "the register after the store is not what was typed"; }
+# Written as it is written on every system: CR LF line ends, a settings file beside the program.
+[ "$(tail -c 2 "$register" | od -An -c | tr -d ' ')" = '\r\n' ] || fail "the last line does not end in CR LF"
+grep -q '^FileName=.*REGLIST.CSV' "$work/bin/CORVMAN.INI" || fail "the settings file does not name the register"
+ls -A "$work/LOG" | grep -v -x -e REGLIST.CSV -e .REGLIST.CSV.lock && fail "a temporary file was left"
+echo "corvman.exe found, edited and stored the record typed at its keyboard"
