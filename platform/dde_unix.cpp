@@ -288,17 +288,6 @@ struct DdeClientConversation::Link {
 DdeClientConversation::DdeClientConversation() = default;
 DdeClientConversation::~DdeClientConversation() { CloseLink(); }
 
-void DdeClientConversation::SetLink(std::string service, std::string topic) {
-    CloseLink();
-    m_service = std::move(service);
-    m_topic = std::move(topic);
-}
-
-void DdeClientConversation::SetServiceApplication(std::string path, std::vector<std::string> extraEnv) {
-    m_application = std::move(path);
-    m_applicationEnv = std::move(extraEnv);
-}
-
 bool DdeClientConversation::TryConnect() {
     const auto folder = PrivateRuntimeFolder();
     if (!folder) return false;
@@ -350,23 +339,6 @@ bool DdeClientConversation::StillStanding() {
         if (n < 0 && errno == EINTR) continue;
         return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
     }
-}
-
-bool DdeClientConversation::OpenLink() {
-    if (m_link && StillStanding()) return true;
-    CloseLink();
-    if (TryConnect()) return true;
-    if (m_application.empty()) return false;
-    StartOptions options;
-    options.minimized = true;
-    options.extraEnv = m_applicationEnv;
-    if (!StartProgram(m_application, {}, options)) return false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_startWaitMs);
-    while (std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        if (TryConnect()) return true;
-    }
-    return false;
 }
 
 bool DdeClientConversation::ExecuteMacro(std::string_view data) {

@@ -1,8 +1,9 @@
 #include "dde.h"
 
+// The toolkit's header first: it brings the system's headers in the order they need.
+#include <wx/app.h>
 #include <windows.h>
 #include <ddeml.h>
-#include <wx/app.h>
 
 #include <algorithm>
 #include <chrono>
@@ -17,8 +18,6 @@
 // through the message loop of the thread that set the library up.
 namespace corv {
 namespace {
-
-constexpr int kConnectPollMs = 50;
 
 std::string Lower(std::string_view text) {
     std::string out(text);
@@ -192,17 +191,6 @@ struct DdeClientConversation::Link {
 DdeClientConversation::DdeClientConversation() = default;
 DdeClientConversation::~DdeClientConversation() { CloseLink(); }
 
-void DdeClientConversation::SetLink(std::string service, std::string topic) {
-    CloseLink();
-    m_service = std::move(service);
-    m_topic = std::move(topic);
-}
-
-void DdeClientConversation::SetServiceApplication(std::string path, std::vector<std::string> extraEnv) {
-    m_application = std::move(path);
-    m_applicationEnv = std::move(extraEnv);
-}
-
 bool DdeClientConversation::TryConnect() {
     auto link = std::make_unique<Link>();
     if (::DdeInitializeA(&link->instance, ClientCallback, APPCMD_CLIENTONLY | CBF_SKIP_ALLNOTIFICATIONS, 0) !=
@@ -225,23 +213,6 @@ bool DdeClientConversation::StillStanding() {
     CONVINFO info{};
     info.cb = sizeof info;
     return ::DdeQueryConvInfo(m_link->conversation, QID_SYNC, &info) && (info.wStatus & ST_CONNECTED);
-}
-
-bool DdeClientConversation::OpenLink() {
-    if (m_link && StillStanding()) return true;
-    CloseLink();
-    if (TryConnect()) return true;
-    if (m_application.empty()) return false;
-    StartOptions options;
-    options.minimized = true;
-    options.extraEnv = m_applicationEnv;
-    if (!StartProgram(m_application, {}, options)) return false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_startWaitMs);
-    while (std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(kConnectPollMs));
-        if (TryConnect()) return true;
-    }
-    return false;
 }
 
 bool DdeClientConversation::ExecuteMacro(std::string_view data) {

@@ -250,12 +250,6 @@ bool InputFile::ReadAt(char* destination, uint64_t size, uint64_t offset) {
     return true;
 }
 
-AtomicFileWriter::AtomicFileWriter(std::string path) : m_path(std::move(path)) {}
-
-AtomicFileWriter::AtomicFileWriter(std::string path, const WriterLock&) : m_path(std::move(path)), m_lockGiven(true) {}
-
-AtomicFileWriter::~AtomicFileWriter() { Abort(); }
-
 bool AtomicFileWriter::Open() {
     m_path = ResolveWriteTarget(m_path);
     std::string folder, name;
@@ -297,18 +291,6 @@ bool AtomicFileWriter::Open() {
     }
     if (m_fd < 0) return false;
     m_buffer.resize(kWriteBuffer);
-    return true;
-}
-
-bool AtomicFileWriter::Write(std::string_view bytes) {
-    if (m_fd < 0 || m_failed) return false;
-    while (!bytes.empty()) {
-        if (m_used == m_buffer.size() && !Flush()) return false;
-        const size_t n = std::min(bytes.size(), m_buffer.size() - m_used);
-        std::memcpy(m_buffer.data() + m_used, bytes.data(), n);
-        m_used += n;
-        bytes.remove_prefix(n);
-    }
     return true;
 }
 
