@@ -21,7 +21,7 @@ done
 "$linux/bin/make_register" "$work/full/LOG/REGLIST.CSV" "$records"
 cat "$work/full/LOG/REGLIST.CSV" >/dev/null  # in the page cache, as a register used daily is
 wine cmd /c exit >/dev/null 2>&1 || true
-wineserver -p >/dev/null 2>&1  # one server for every start, as on a desktop
+wineserver -p >/dev/null 2>&1 || true  # one server for every start, as on a desktop
 wine="$(command -v wine)"
 
 declare -A times

@@ -15,7 +15,7 @@ shift
 # a service that inherited ctest's pipe would keep it waiting for ever.
 # (The first start makes the prefix, in which the server then keeps running.)
 wine cmd /c exit >/dev/null 2>&1 </dev/null || true
-wineserver -p >/dev/null 2>&1 </dev/null
+wineserver -p >/dev/null 2>&1 </dev/null || true  # (it answers 2 when a server already runs)
 status=0
 ctest --output-on-failure "$@" || status=$?
 wineserver -k >/dev/null 2>&1 || true
