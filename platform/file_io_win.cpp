@@ -356,8 +356,6 @@ bool AtomicFileWriter::AppendBeforeReplace(std::string_view bytes) {
     return StampAndFlush(m_fd, m_written);
 }
 
-bool AtomicFileWriter::LinkTemporary() { return !m_tempPath.empty(); }
-
 void AtomicFileWriter::Abort() {
     if (m_fd >= 0) {
         ::_close(m_fd);

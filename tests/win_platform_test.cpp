@@ -10,7 +10,6 @@
 #include <chrono>
 #include <thread>
 
-#include "app/program_paths.h"
 #include "platform/code_page.h"
 #include "platform/file_io.h"
 #include "platform/folder_watch.h"
@@ -240,7 +239,6 @@ TEST(WindowsStartProgram, ProgramsAreFoundWhereTheSystemFindsThem) {
     ASSERT_TRUE(cmd.has_value());
     EXPECT_TRUE(IsExecutableFile(*cmd));
     EXPECT_EQ(FindProgram("no-such-program-here"), std::nullopt);
-    EXPECT_EQ(HelpViewerProgram("C:\\Corv\\bin"), "hh.exe");
     TempDir dir;
     WriteBytes(dir / "form.pdf", "%PDF");
     EXPECT_FALSE(IsExecutableFile(dir / "form.pdf"));  // a document opens through the shell instead
