@@ -5,6 +5,7 @@
 #include <wx/dialog.h>
 
 #include "main_window.h"
+#include "platform/foreground.h"
 #include "platform/spawn.h"
 
 namespace corv {
@@ -45,7 +46,11 @@ void TFormMain::HandOver() {
     // A copy started here is itself a second instance; it starts no further one.
     if (!m_context.hints.restartedByHandOver)
         DdeClientConvTmkeyMan.SetServiceApplication(m_context.executablePath, {std::string(kHandOverRestartVariable) + "=1"});
-    if (DdeClientConvTmkeyMan.OpenLink()) DdeClientConvTmkeyMan.ExecuteMacro("Popup");
+    if (DdeClientConvTmkeyMan.OpenLink()) {
+        // Started by the operator, this process may give the foreground away.
+        AllowAnyProcessToTakeForeground();
+        DdeClientConvTmkeyMan.ExecuteMacro("Popup");
+    }
     // The loop has not started yet: ask it to end as soon as it does.
     wxTheApp->CallAfter([] { wxTheApp->ExitMainLoop(); });
 }

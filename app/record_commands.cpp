@@ -149,12 +149,14 @@ void TFormMain::SendRegistration() {
         DdeClientConvTmkey.SetLink(kMessengerService, kMessengerTopic);
         DdeClientConvTmkey.SetServiceApplication(m_paths.MessengerFile);
     }
-    // The messenger and the mail composer take UTF-8, whatever the register's encoding.
-    const RegistrationItem screen = m_frameView->OnScreen(Encoding::Utf8);
-    if (!DdeClientConvTmkey.OpenLink() || !DdeClientConvTmkey.ExecuteMacro(screen.LicKey))
+    // The messenger gets the key as the register holds it, byte for byte (in its
+    // code page where the register is in one); the shell takes UTF-8.
+    const wxString key = m_frameView->EditLicKey->GetValue();
+    const std::string keyBytes = TryFromDisplay(key, Model().TextEncoding()).value_or(FromDisplay(key));
+    if (!DdeClientConvTmkey.OpenLink() || !DdeClientConvTmkey.ExecuteMacro(keyBytes))
         ShowErrorBox(this, "Cannot connect to Corvane Messenger!");
     // The mail composer opens whether or not the messenger got the key.
-    m_context.shell->Open("mailto:" + screen.EmailAddr);
+    m_context.shell->Open("mailto:" + FromDisplay(m_frameView->EditEmailAddr->GetValue()));
 }
 
 void TFormMain::BindRecordCommands() {

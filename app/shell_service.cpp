@@ -21,7 +21,7 @@ public:
     }
 
     // The viewer shows the page in the window it already has, or opens one.
-    void ShowHelp(const std::string& parameter) override { StartProgram(m_helpViewer, {parameter}); }
+    void ShowHelp(const std::string& parameter) override { StartHelpViewer(m_helpViewer, parameter); }
 
 private:
     std::string m_helpViewer;

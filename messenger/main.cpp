@@ -7,6 +7,7 @@
 #include "app/messenger_link.h"
 #include "messenger_frame.h"
 #include "platform/dde.h"
+#include "register/text_encoding.h"
 #include "platform/instance_lock.h"
 #include "platform/process.h"
 #include "platform/spawn.h"
@@ -25,10 +26,10 @@ public:
         if (!m_server) return false;
         auto* frame = new MessengerFrame;
         m_server->Serve(kMessengerTopic, [frame](std::string_view data) {
-            const std::string key(CommandText(data));
-            wxString text = wxString::FromUTF8(key);
-            if (text.empty() && !key.empty()) text = wxString::From8BitData(key.data(), key.size());
-            frame->Receive(text);
+            // The key comes as its register holds it: in UTF-8, or in the code page.
+            const std::string_view key = CommandText(data);
+            const auto utf8 = Encode(Decode(key, DetectEncoding(key)), Encoding::Utf8);
+            frame->Receive(wxString::FromUTF8(utf8 ? *utf8 : std::string()));
         });
         // Started by Send it stays in the background: minimised, not activated.
         if (m_startMinimized) frame->Iconize(true);

@@ -38,6 +38,11 @@ void OpenWithDesktop(const std::string& target);
 // own where it has one, else ours beside the executable (exeDir).
 std::string HelpViewerProgram(const std::string& exeDir);
 
+// Starts the help viewer with parameter as its one argument. On Windows the
+// shell is handed the parameter exactly as it is: the viewer takes its whole
+// command line as the address, unquoted.
+void StartHelpViewer(const std::string& viewer, const std::string& parameter);
+
 // True when path names a regular file this user may execute.
 bool IsExecutableFile(const std::string& path);
 

@@ -94,6 +94,8 @@ void OpenWithDesktop(const std::string& target) {
 
 std::string HelpViewerProgram(const std::string& exeDir) { return exeDir + "/corvhelp"; }
 
+void StartHelpViewer(const std::string& viewer, const std::string& parameter) { StartProgram(viewer, {parameter}); }
+
 bool TakeEnvironmentFlag(const char* name) {
     const char* value = std::getenv(name);
     const bool set = value && std::string(value) == "1";

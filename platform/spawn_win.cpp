@@ -147,4 +147,8 @@ std::optional<std::string> FindProgram(const std::string& name) {
 
 std::string HelpViewerProgram(const std::string&) { return "hh.exe"; }
 
+void StartHelpViewer(const std::string& viewer, const std::string& parameter) {
+    ::ShellExecuteW(nullptr, L"open", Wide(viewer).c_str(), Wide(parameter).c_str(), nullptr, SW_SHOWNORMAL);
+}
+
 }  // namespace corv

@@ -21,3 +21,38 @@ if(CORV_XDOTOOL)
            COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/wine/operator_test.sh $<TARGET_FILE:corvman>)
   set_tests_properties(Wine.TheOperatorFindsEditsAndStoresAtTheKeyboard PROPERTIES RUN_SERIAL TRUE LABELS gui TIMEOUT 120)
 endif()
+
+# Two plain DDE programs of another vendor's kind (the system's DDE library
+# alone): a client that brings the running corvman to the front, and a server
+# of the messenger's conversation that records what Send executes.
+add_executable(dde_peer_client wine/dde_peer_client.cpp)
+add_executable(dde_peer_server wine/dde_peer_server.cpp)
+foreach(peer dde_peer_client dde_peer_server)
+  target_compile_options(${peer} PRIVATE -Wall -Wextra)
+  target_link_options(${peer} PRIVATE -static)
+endforeach()
+if(CORV_XDOTOOL)
+  add_test(NAME Wine.HandOverBringsTheRunningInstanceToTheFront
+           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/wine/handover_test.sh $<TARGET_FILE:corvman>
+                   $<TARGET_FILE:dde_peer_client>)
+  add_test(NAME Wine.SendExecutesTheKeyOnAnyMessengerServer
+           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/wine/send_test.sh $<TARGET_FILE:corvman>
+                   $<TARGET_FILE:dde_peer_server>)
+  set_tests_properties(Wine.HandOverBringsTheRunningInstanceToTheFront Wine.SendExecutesTheKeyOnAnyMessengerServer
+                       PROPERTIES RUN_SERIAL TRUE LABELS gui TIMEOUT 180)
+endif()
+
+# Help through the system's viewer, printing through the system's dialog, and
+# the installer (made by tools/build-windows.sh with cpack).
+if(CORV_XDOTOOL)
+  add_test(NAME Wine.HelpOpensTheSystemViewerWithTheTopicAddress
+           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/wine/help_test.sh $<TARGET_FILE:corvman> ${CMAKE_BINARY_DIR}/Help/Orrin.chm)
+  add_test(NAME Wine.PrintThroughTheDialogWritesEveryLine
+           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/wine/print_test.sh $<TARGET_FILE:corvman>)
+  add_test(NAME Wine.InstallerInstallsRunsAndUninstallsKeepingTheRegister
+           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/wine/installer_test.sh
+                   ${CMAKE_BINARY_DIR}/corvman-${PROJECT_VERSION}-win64.exe)
+  set_tests_properties(Wine.HelpOpensTheSystemViewerWithTheTopicAddress Wine.PrintThroughTheDialogWritesEveryLine
+                       Wine.InstallerInstallsRunsAndUninstallsKeepingTheRegister
+                       PROPERTIES RUN_SERIAL TRUE LABELS gui TIMEOUT 180)
+endif()

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows programs into build-win/ (bin/corvman.exe,
-# bin/corvmsg.exe, Help/Orrin.chm) with MinGW-w64 and wxWidgets for Windows.
+# bin/corvmsg.exe, Help/Orrin.chm) with MinGW-w64 and wxWidgets for Windows,
+# and packs them: build-win/corvman-<version>-win64.zip (the portable folder)
+# and build-win/corvman-<version>-win64.exe (the installer).
 # The first run builds wxWidgets into a cache outside the clone (about 20 minutes
 # on 2 cores, see tools/build-wx-msw.sh); later runs take it from there.
 # usage: tools/build-windows.sh [BUILD_TYPE]     (run tools/install-deps.sh windows first)
@@ -10,3 +12,4 @@ wx_prefix=$(tools/build-wx-msw.sh | tail -n 1)
 cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCORV_WX_PREFIX="$wx_prefix" \
   -DCMAKE_BUILD_TYPE="${1:-Release}" -DCORV_BUILD_TESTS=ON >/dev/null
 cmake --build build-win -j"$(nproc)"
+(cd build-win && cpack >/dev/null)

@@ -7,8 +7,10 @@ set -euo pipefail
 run_packages=(build-essential cmake pkg-config libwxgtk3.2-dev libgtk-3-dev libchm-dev xdg-utils fp-utils-3.2.2)
 test_packages=(libgtest-dev clang libclang-rt-14-dev xvfb xauth xfonts-base ghostscript poppler-utils openbox xdotool x11-utils x11-xserver-utils util-linux desktop-file-utils)
 
-# The Windows programs: cross-compiler, wx's sources (dpkg-dev unpacks them), Wine.
-windows_packages=(g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev dpkg-dev googletest wine wine64 xvfb xauth xfonts-base xdotool)
+# The Windows programs: cross-compiler, wx's sources (dpkg-dev unpacks them),
+# the installer's maker, Wine, and a print queue that writes PDF files.
+windows_packages=(g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev dpkg-dev googletest nsis wine wine64
+  xvfb xauth xfonts-base xdotool cups cups-client printer-driver-cups-pdf poppler-utils python3)
 
 wanted=("${run_packages[@]}")
 case "${1:-run}" in

@@ -80,6 +80,18 @@ TEST_F(SendTest, ConversationIsOpenedAgainWhenTheMessengerWasClosedBetweenSends)
     EXPECT_TRUE(Received(std::string("KEY-ONE\0KEY-ONE\0", 16)));
 }
 
+TEST_F(SendTest, KeyGoesAsTheRegisterHoldsItInItsCodePage) {
+    // A register in the code page: the key's 0xC9 (a capital E with an acute)
+    // goes as that one byte, and the companion shows the character.
+    WriteRegister("\"R1\",\"01/01/2024\",\"K\xc9Y-ONE\",\"Standard\",\"caf\xe9@users.example\",\"\"\r\n");
+    CopyProgram(BuildBin("corv_test_server"), Bin("corvmsg"));
+    Start();
+    ClickRow(0);
+    Send();
+    EXPECT_TRUE(Received(std::string("K\xc9Y-ONE\0", 8))) << ReadBytes(received);
+    EXPECT_EQ(shell.opened, std::vector<std::string>{"mailto:caf\xc3\xa9@users.example"});
+}
+
 TEST_F(SendTest, NothingToStartShowsTheErrorAndStillOpensTheMail) {
     Start();  // no corvmsg beside the program
     ClickRow(0);
@@ -93,6 +105,8 @@ TEST_F(SendTest, NothingToStartShowsTheErrorAndStillOpensTheMail) {
 }
 
 TEST_F(SendTest, CompanionMessengerPutsTheKeyOnTheClipboard) {
+    // The key in the register's code page comes out as its characters.
+    WriteRegister("\"R1\",\"01/01/2024\",\"KEY-\xc9\",\"Standard\",\"\",\"\"\r\n");
     CopyProgram(BuildBin("corvmsg"), Bin("corvmsg"));
     Start();
     ClickRow(0);
@@ -104,7 +118,7 @@ TEST_F(SendTest, CompanionMessengerPutsTheKeyOnTheClipboard) {
             wxTextDataObject text;
             if (!lock || !wxTheClipboard->GetData(text)) return false;
             clip = text.GetText();
-            return clip == "KEY-ONE";
+            return clip == wxString::FromUTF8("KEY-\xc3\x89");
         },
         8000))
         << clip;

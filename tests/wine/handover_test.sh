@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# One instance per executable under Wine, over the system's own DDE: a plain
+# client of another vendor (no service named, any text) brings the running
+# corvman.exe to the front; a second start of the same executable does too,
+# and ends; with the Options dialog open, the dialog comes to the front; a copy
+# at another path runs beside it.
+# usage: handover_test.sh CORVMAN_EXE DDE_PEER_CLIENT_EXE
+source "$(dirname "$0")/lib.sh"
+client=$2
+install_copy "$1" "$work/a"
+printf '"ID1","01/01/2026","KEY-1","Professional","user1@example.com","note 1"\r\n' >"$work/a/LOG/REGLIST.CSV"
+cp "$work/a/LOG/REGLIST.CSV" "$work/register.before"
+start_corvman "$work/a"
+first=$window
+win_path() { winepath -w "$1"; }
+
+echo "-- a plain client executes some text on the topic, naming no service"
+wine "$client" --background "Corvane Manager" DdeServerConvTmkeyMan "any text at all" | tee "$work/client.out" ||
+  fail "the plain client's execute did not bring corvman to the front"
+grep -q 'acknowledged' "$work/client.out" || fail "the execute was not acknowledged"
+
+echo "-- a second start of the same executable, while the first is minimised"
+wine "$client" --background "Corvane Manager" --run "$(win_path "$work/a/bin/corvman.exe")" | tee "$work/second.out" ||
+  fail "the second start did not end, or did not bring the first to the front"
+[ "$(xdotool search --onlyvisible --name '^Corvane Manager$' | wc -l)" -eq 1 ] || fail "a second main window stayed"
+kill -0 "${pids[0]}" 2>/dev/null || fail "the first instance ended"
+
+echo "-- with the Options dialog open, the second start brings the dialog up"
+xdotool windowfocus "$first"; sleep 0.3
+step key alt+t
+step key o
+timeout 10 xdotool search --sync --onlyvisible --name '^Options$' >/dev/null || fail "the Options dialog did not open"
+wine "$client" --background "Corvane Manager" --expect-front Options --run "$(win_path "$work/a/bin/corvman.exe")" |
+  tee "$work/options.out" || fail "the Options dialog was not brought to the front"
+step key Escape
+
+echo "-- a copy at another path is an instance of its own"
+install_copy "$1" "$work/b"
+start_corvman "$work/b"
+[ "$(xdotool search --onlyvisible --name '^Corvane Manager$' | wc -l)" -eq 2 ] || fail "the copy at another path did not stay"
+
+cmp -s "$work/a/LOG/REGLIST.CSV" "$work/register.before" || fail "the hand-over touched the register"
+echo "the running instance came to the front for a plain client and for a second start"

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Help under Wine through the system's viewer: F1 hands hh.exe exactly
+# "mk:@MSITStore:<help file>::/<topic>.htm", Help > Contents the help file
+# alone, and the viewer's window opens on the help file.
+# usage: help_test.sh CORVMAN_EXE HELP_FILE
+source "$(dirname "$0")/lib.sh"
+install_copy "$1" "$work/a"
+mkdir -p "$work/a/Help"
+cp "$2" "$work/a/Help/Orrin.chm"
+printf '"ID1","01/01/2026","KEY-1","Professional","user1@example.com","note 1"\r\n' >"$work/a/LOG/REGLIST.CSV"
+help_file="$(winepath -w "$work/a/bin")\\..\\Help\\Orrin.chm"
+
+# The command lines of the help viewers running now (Wine shows a process's
+# Windows command line as its own).
+viewers() { ps -eo args | grep -i '[h]h\.exe' || true; }
+wait_for_viewer() {
+  for _ in $(seq 100); do
+    viewers | grep -qF -- "$1" && return 0
+    sleep 0.1
+  done
+  echo "viewers running: $(viewers)" >&2
+  return 1
+}
+close_viewers() {
+  pkill -f '[h]h\.exe' || true
+  for _ in $(seq 50); do [ -z "$(viewers)" ] && return 0; sleep 0.1; done
+}
+
+start_corvman "$work/a"
+echo "-- F1 in the search box: the list's topic"
+xdotool windowfocus "$window"; sleep 0.3
+step key ctrl+f
+step key F1
+wait_for_viewer "hh.exe mk:@MSITStore:$help_file::/Corvane Manager - Registration List.htm" ||
+  fail "hh.exe was not handed the list's topic"
+timeout 20 xdotool search --sync --onlyvisible --name 'Corvane Manager Help' >/dev/null || fail "no help viewer window"
+close_viewers
+
+echo "-- Help > Contents: the help file alone"
+xdotool windowfocus "$window"; sleep 0.3
+step key alt+h
+step key c
+wait_for_viewer "hh.exe $help_file" || fail "hh.exe was not handed the help file"
+viewers | grep -q 'MSITStore' && fail "Contents handed a topic address"
+timeout 20 xdotool search --sync --onlyvisible --name 'Corvane Manager Help' >/dev/null || fail "no help viewer window"
+close_viewers
+echo "hh.exe opened the help file with the addresses corvman handed it"

@@ -1,0 +1,53 @@
+# Shared steps of the black-box tests of the Windows programs under Wine:
+# sourced by the scripts beside it. They run where tools/test-windows.sh set up
+# the display and the Wine prefix.
+set -euo pipefail
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAILED: $*" >&2; exit 1; }
+step() { xdotool "$@"; sleep 0.4; }
+
+# install_copy EXE FOLDER: an installed folder's shape, FOLDER/bin/corvman.exe.
+install_copy() {
+  mkdir -p "$2/bin" "$2/LOG"
+  cp "$1" "$2/bin/corvman.exe"
+}
+
+# start_corvman FOLDER: starts FOLDER/bin/corvman.exe; waits for its main window
+# and sets $window to it (the newest window of that title).
+start_corvman() {
+  local before
+  before=$(xdotool search --name '^Corvane Manager$' 2>/dev/null | sort || true)
+  wine "$1/bin/corvman.exe" >>"$work/wine.log" 2>&1 &
+  pids+=($!)
+  window=
+  for _ in $(seq 600); do
+    window=$(comm -13 <(echo "$before") <(xdotool search --onlyvisible --name '^Corvane Manager$' 2>/dev/null | sort) | head -n 1)
+    [ -n "$window" ] && break
+    sleep 0.1
+  done
+  [ -n "$window" ] || fail "no main window from $1"
+  sleep 1
+}
+
+# find_and_show ID: puts the record of ID on the screen from the keyboard
+# (the search box, Find, then Enter on the found row).
+find_and_show() {
+  xdotool windowfocus "$window"
+  sleep 0.3
+  step key ctrl+f
+  step type --delay 60 "$1"
+  step key Return
+  step key Return
+}
+
+# wait_for_file FILE [TENTHS]: true once FILE exists.
+wait_for_file() {
+  for _ in $(seq "${2:-100}"); do [ -e "$1" ] && return 0; sleep 0.1; done
+  return 1
+}

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Send under Wine, over the system's own DDE, to a plain messenger server of
+# another vendor: the License Key arrives byte for byte as the register holds
+# it (here in the code page), with its NUL; when nobody answers, the program
+# beside corvman.exe is started minimised and not activated, and gets the key;
+# with nothing to start, the error box.
+# usage: send_test.sh CORVMAN_EXE DDE_PEER_SERVER_EXE
+source "$(dirname "$0")/lib.sh"
+server=$2
+# A register in the code page: the key holds 0xC9, a capital E with an acute.
+register_line='"ID1","01/01/2026","K\311Y-1","Professional","user1@example.com","note 1"\r\n'
+expected=$(printf 'K\311Y-1\0' | od -An -tx1)
+received() { [ -s "$1" ] && [ "$(od -An -tx1 <"$1")" = "$expected" ]; }
+
+echo "-- a messenger server already runs, elsewhere"
+install_copy "$1" "$work/a"
+printf "$register_line" >"$work/a/LOG/REGLIST.CSV"
+mkdir -p "$work/elsewhere"
+wine "$server" CorvMsg DdeServerConvTmkey "$(winepath -w "$work/elsewhere/received")" >>"$work/wine.log" 2>&1 &
+pids+=($!)
+wait_for_file "$work/elsewhere/received.ready" || fail "the plain server did not start"
+start_corvman "$work/a"
+find_and_show id1
+step key ctrl+n
+for _ in $(seq 50); do received "$work/elsewhere/received" && break; sleep 0.1; done
+received "$work/elsewhere/received" || { od -c "$work/elsewhere/received" || true; fail "the server did not get the key as the register holds it"; }
+[ -z "$(xdotool search --onlyvisible --name '^Error$' 2>/dev/null)" ] || fail "an error box came although the server answered"
+kill "${pids[1]}" "${pids[0]}" 2>/dev/null || true
+sleep 1
+
+echo "-- nobody answers: the messenger beside the program is started and gets the key"
+install_copy "$1" "$work/b"
+printf "$register_line" >"$work/b/LOG/REGLIST.CSV"
+cp "$server" "$work/b/bin/CorvMsg.Exe"
+export DDE_PEER_OUT
+DDE_PEER_OUT=$(winepath -w "$work/b/received")
+start_corvman "$work/b"
+find_and_show id1
+step key ctrl+n
+for _ in $(seq 100); do received "$work/b/received" && break; sleep 0.1; done
+received "$work/b/received" || fail "the started messenger did not get the key"
+# 7: minimised and not activated.
+[ "$(cat "$work/b/received.ready")" = 7 ] || fail "the messenger was started with show command $(cat "$work/b/received.ready")"
+kill "${pids[2]}" 2>/dev/null || true
+pkill -f 'CorvMsg.Exe' 2>/dev/null || true
+sleep 1
+
+echo "-- nothing to start: the error box"
+install_copy "$1" "$work/c"
+printf "$register_line" >"$work/c/LOG/REGLIST.CSV"
+start_corvman "$work/c"
+find_and_show id1
+step key ctrl+n
+timeout 10 xdotool search --sync --onlyvisible --name '^Error$' >/dev/null || fail "no error box without a messenger"
+step key Escape
+echo "Send executed the License Key on the plain server, byte for byte"
