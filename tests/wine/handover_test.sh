@@ -26,7 +26,7 @@ wine "$client" --background "Corvane Manager" --run "$(win_path "$work/a/bin/cor
 kill -0 "${pids[0]}" 2>/dev/null || fail "the first instance ended"
 
 echo "-- with the Options dialog open, the second start brings the dialog up"
-xdotool windowfocus "$first"; sleep 0.3
+focus_main
 step key alt+t
 step key o
 timeout 10 xdotool search --sync --onlyvisible --name '^Options$' >/dev/null || fail "the Options dialog did not open"

@@ -28,7 +28,7 @@ close_viewers() {
 
 start_corvman "$work/a"
 echo "-- F1 in the search box: the list's topic"
-xdotool windowfocus "$window"; sleep 0.3
+focus_main
 step key ctrl+f
 step key F1
 wait_for_viewer "hh.exe mk:@MSITStore:$help_file::/Corvane Manager - Registration List.htm" ||
@@ -37,7 +37,7 @@ timeout 20 xdotool search --sync --onlyvisible --name 'Corvane Manager Help' >/d
 close_viewers
 
 echo "-- Help > Contents: the help file alone"
-xdotool windowfocus "$window"; sleep 0.3
+focus_main
 step key alt+h
 step key c
 wait_for_viewer "hh.exe $help_file" || fail "hh.exe was not handed the help file"

@@ -35,11 +35,20 @@ start_corvman() {
   sleep 1
 }
 
+# focus_main: the keyboard to the main window. Without a window manager, Wine
+# takes the X focus alone as no activation once another of its windows had it:
+# a click on the status bar (which does nothing) activates the window.
+focus_main() {
+  xdotool windowfocus "$window"
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  xdotool mousemove --window "$window" $((WIDTH / 2)) $((HEIGHT - 6)) click 1
+  sleep 0.3
+}
+
 # find_and_show ID: puts the record of ID on the screen from the keyboard
 # (the search box, Find, then Enter on the found row).
 find_and_show() {
-  xdotool windowfocus "$window"
-  sleep 0.3
+  focus_main
   step key ctrl+f
   step type --delay 60 "$1"
   step key Return

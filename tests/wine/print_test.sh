@@ -13,7 +13,7 @@ if ! lpstat -r 2>/dev/null | grep -q 'is running'; then
   pids+=($!)
   for _ in $(seq 100); do lpstat -r 2>/dev/null | grep -q 'is running' && break; sleep 0.1; done
 fi
-lpadmin -p PDF -v cups-pdf:/ -E -m lsb/usr/cups-pdf/CUPS-PDF_opt.ppd || fail "the PDF queue could not be made"
+lpadmin -p PDF -v cups-pdf:/ -E -m lsb/usr/cups-pdf/CUPS-PDF_opt.ppd 2>>"$work/cups.log" || fail "the PDF queue could not be made"
 lpadmin -d PDF
 out=$(getent passwd "$(id -un)" | cut -d: -f6)/PDF
 mkdir -p "$out"
@@ -24,13 +24,13 @@ register=$work/a/LOG/REGLIST.CSV
 {
   words=$(for i in $(seq 60); do printf 'word%d ' "$i"; done)
   printf '"LONG","01/01/2026","KEY-L","Standard","","%send"\r\n' "$words"
-  for i in $(seq 150); do
+  for i in $(seq 300); do
     printf '"ID%d","01/01/2026","KEY-%d","Professional","user%d@example.com","note %d"\r\n' "$i" "$i" "$i" "$i"
   done
 } >"$register"
 start_corvman "$work/a"
 
-xdotool windowfocus "$window"; sleep 0.3
+focus_main
 step key alt+f
 step key p
 dialog=$(timeout 20 xdotool search --sync --onlyvisible --name '^Print$' | head -n 1) || fail "no print dialog"
@@ -48,7 +48,7 @@ done
 pdftotext -raw "$out/$pdf" "$work/printed.txt"
 rm -f "$out/$pdf"
 pages=$(tr -cd '\f' <"$work/printed.txt" | wc -c)
-[ "$pages" -ge 3 ] || fail "$pages pages for 151 lines"
+[ "$pages" -ge 3 ] || fail "$pages pages for 301 lines"
 
 # Every line of the file, in order: the printed text holds them one after
 # another once blanks and line breaks are gone.
