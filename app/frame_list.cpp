@@ -42,7 +42,7 @@ TFrameList::TFrameList(wxWindow* parent, const RegisterModel& model)
             continue;
         }
         auto* entry = new wxMenuItem(PopupMenu, item.id, item.caption);
-        if (item.id == ID_DELETE) entry->SetBitmap(ListPictureBitmap(kDeletePicture));
+        if (item.id == ID_DELETE) entry->SetBitmap(ListPictureBitmap(kDeletePicture, FromDIP(16)));
         PopupMenu->Append(entry);
     }
     PopupMenu->Enable(ID_SEND, false);

@@ -72,7 +72,7 @@ TFrameView::TFrameView(wxWindow* parent)
 
     // The panes, with a small picture on each tab.
     PageControlView = new wxNotebook(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, "PageControlView");
-    PageControlView->AssignImageList(MakeListPictures());
+    PageControlView->AssignImageList(MakeListPictures(FromDIP(16)));
     SetHelpNumber(PageControlView, kHelpPanes);  // inherited by every control on the pages
 
     TabSheetNote = new wxPanel(PageControlView, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL,

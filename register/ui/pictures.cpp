@@ -3,6 +3,7 @@
 #include <wx/dcmemory.h>
 #include <wx/imaglist.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace corv {
@@ -37,31 +38,33 @@ wxBitmap CardBitmap(int size, bool yellow) {
     });
 }
 
-wxBitmap ListPictureBitmap(ListPicture picture) {
+wxBitmap ListPictureBitmap(ListPicture picture, int size) {
     switch (picture) {
-        case kGreyCard: return CardBitmap(16, false);
-        case kYellowCard: return CardBitmap(16, true);
+        case kGreyCard: return CardBitmap(size, false);
+        case kYellowCard: return CardBitmap(size, true);
         case kEnvelope:
-            return Draw(16, [](wxDC& dc, int) {
-                dc.SetPen(wxPen(wxColour(60, 80, 140)));
+            return Draw(size, [](wxDC& dc, int s) {
+                const double k = s / 16.0;
+                dc.SetPen(wxPen(wxColour(60, 80, 140), std::max(1, int(k))));
                 dc.SetBrush(wxBrush(wxColour(235, 240, 255)));
-                dc.DrawRectangle(1, 3, 14, 10);
-                dc.DrawLine(1, 3, 8, 9);
-                dc.DrawLine(8, 9, 15, 3);
+                dc.DrawRectangle(int(1 * k), int(3 * k), int(14 * k), int(10 * k));
+                dc.DrawLine(int(1 * k), int(3 * k), int(8 * k), int(9 * k));
+                dc.DrawLine(int(8 * k), int(9 * k), int(15 * k), int(3 * k));
             });
         case kDeletePicture:
-            return Draw(16, [](wxDC& dc, int) {
-                dc.SetPen(wxPen(wxColour(200, 30, 30), 3));
-                dc.DrawLine(3, 3, 13, 13);
-                dc.DrawLine(13, 3, 3, 13);
+            return Draw(size, [](wxDC& dc, int s) {
+                const double k = s / 16.0;
+                dc.SetPen(wxPen(wxColour(200, 30, 30), int(3 * k)));
+                dc.DrawLine(int(3 * k), int(3 * k), int(13 * k), int(13 * k));
+                dc.DrawLine(int(13 * k), int(3 * k), int(3 * k), int(13 * k));
             });
     }
     return wxBitmap();
 }
 
-wxImageList* MakeListPictures() {
-    auto* list = new wxImageList(16, 16, true, 4);
-    for (ListPicture p : {kGreyCard, kYellowCard, kEnvelope, kDeletePicture}) list->Add(ListPictureBitmap(p));
+wxImageList* MakeListPictures(int size) {
+    auto* list = new wxImageList(size, size, true, 4);
+    for (ListPicture p : {kGreyCard, kYellowCard, kEnvelope, kDeletePicture}) list->Add(ListPictureBitmap(p, size));
     return list;
 }
 

@@ -19,7 +19,7 @@ RegisterListView::RegisterListView(wxWindow* parent, const RegisterModel& model)
                  wxLC_REPORT | wxLC_VIRTUAL | wxBORDER_NONE, wxDefaultValidator, "ListViewList"),
       m_model(model) {
     SetFont(wxFont(wxFontInfo(8).Family(wxFONTFAMILY_SWISS)));
-    AssignImageList(MakeListPictures(), wxIMAGE_LIST_SMALL);
+    AssignImageList(MakeListPictures(FromDIP(16)), wxIMAGE_LIST_SMALL);
     for (int i = 0; i < 6; ++i)
         AppendColumn(kColumnCaptions[i], wxLIST_FORMAT_LEFT, DesignWidth(this, kColumnWidths[i]));
 
