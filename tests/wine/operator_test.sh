@@ -4,29 +4,12 @@
 # (xdotool), the register file read back. Runs where tools/test-windows.sh
 # sets up the display and the Wine prefix.
 # usage: operator_test.sh CORVMAN_EXE
-set -euo pipefail
-exe=$1
-work=$(mktemp -d)
-pid=
-cleanup() {
-  [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAILED: $*" >&2; exit 1; }
-
-mkdir -p "$work/bin" "$work/LOG"
-cp "$exe" "$work/bin/corvman.exe"
+source "$(dirname "$0")/lib.sh"
+install_copy "$1" "$work"
 register=$work/LOG/REGLIST.CSV
 printf '"ID1","01/01/2026","KEY-1","Professional","user1@example.com","note 1"\r\n"ID2","02/01/2026","KEY-2","Professional","user2@example.com","note 2"\r\n' >"$register"
-
-wine "$work/bin/corvman.exe" >"$work/wine.log" 2>&1 &
-pid=$!
-window=$(timeout 60 xdotool search --sync --name '^Corvane Manager$' | head -n 1) || fail "no main window"
-sleep 1
-xdotool windowfocus "$window"
-sleep 0.3
-step() { xdotool "$@"; sleep 0.4; }
+start_corvman "$work"
+focus_main
 
 # Find by the identifier typed in small letters, put the found row on the screen,
 # replace its note (the search box's neighbour backwards), store and say Yes.
