@@ -7,10 +7,10 @@
 #include "app/messenger_link.h"
 #include "messenger_frame.h"
 #include "platform/dde.h"
-#include "register/text_encoding.h"
 #include "platform/instance_lock.h"
 #include "platform/process.h"
 #include "platform/spawn.h"
+#include "register/text_encoding.h"
 
 namespace corv {
 
