@@ -37,7 +37,7 @@ if(CORV_XDOTOOL)
                    $<TARGET_FILE:dde_peer_client>)
   add_test(NAME Wine.SendExecutesTheKeyOnAnyMessengerServer
            COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/wine/send_test.sh $<TARGET_FILE:corvman>
-                   $<TARGET_FILE:dde_peer_server>)
+                   $<TARGET_FILE:dde_peer_server> $<TARGET_FILE:corvmsg> $<TARGET_FILE:dde_peer_client>)
   set_tests_properties(Wine.HandOverBringsTheRunningInstanceToTheFront Wine.SendExecutesTheKeyOnAnyMessengerServer
                        PROPERTIES RUN_SERIAL TRUE LABELS gui TIMEOUT 180)
 endif()
@@ -51,7 +51,8 @@ if(CORV_XDOTOOL)
            COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/wine/print_test.sh $<TARGET_FILE:corvman>)
   add_test(NAME Wine.InstallerInstallsRunsAndUninstallsKeepingTheRegister
            COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/wine/installer_test.sh
-                   ${CMAKE_BINARY_DIR}/corvman-${PROJECT_VERSION}-win64.exe)
+                   ${CMAKE_BINARY_DIR}/corvman-${PROJECT_VERSION}-win64.exe
+                   ${CMAKE_BINARY_DIR}/corvman-${PROJECT_VERSION}-win64.zip)
   set_tests_properties(Wine.HelpOpensTheSystemViewerWithTheTopicAddress Wine.PrintThroughTheDialogWritesEveryLine
                        Wine.InstallerInstallsRunsAndUninstallsKeepingTheRegister
                        PROPERTIES RUN_SERIAL TRUE LABELS gui TIMEOUT 180)

@@ -5,7 +5,7 @@
 // acknowledgement is seen.
 //
 // usage: dde_peer_client [--service NAME] [--background WINDOW_TITLE]
-//                        [--expect-front TITLE] TOPIC TEXT
+//                        [--expect-front TITLE] [--expect-clipboard TEXT] TOPIC TEXT
 //        dde_peer_client --background WINDOW_TITLE [--expect-front TITLE] --run COMMAND_LINE
 //   --background    first minimises the window of that title and takes the
 //                   foreground with a window of its own; afterwards it waits
@@ -13,6 +13,8 @@
 //                   (or the window titled as --expect-front says: a dialog of it).
 //   --run           instead of a conversation, starts the command line as the
 //                   desktop would and waits for it to end (30 s at most).
+//   --expect-clipboard TEXT  after the execute, waits for the clipboard to hold
+//                   TEXT (as text in the ANSI code page).
 // Exit 0 when all went as asked; it prints what it saw.
 #include <windows.h>
 #include <ddeml.h>
@@ -99,6 +101,19 @@ bool Execute(const char* service, const char* topicName, const char* text) {
     return done != nullptr;
 }
 
+std::string ClipboardText() {
+    std::string text;
+    if (!OpenClipboard(nullptr)) return text;
+    if (const HANDLE data = GetClipboardData(CF_TEXT)) {
+        if (const char* bytes = static_cast<const char*>(GlobalLock(data))) {
+            text = bytes;
+            GlobalUnlock(data);
+        }
+    }
+    CloseClipboard();
+    return text;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -106,12 +121,14 @@ int main(int argc, char** argv) {
     const char* background = nullptr;
     const char* expectFront = nullptr;
     const char* run = nullptr;
+    const char* expectClipboard = nullptr;
     int i = 1;
     for (; i + 1 < argc && argv[i][0] == '-' && argv[i][1] == '-'; i += 2) {
         if (!std::strcmp(argv[i], "--service")) service = argv[i + 1];
         else if (!std::strcmp(argv[i], "--background")) background = argv[i + 1];
         else if (!std::strcmp(argv[i], "--expect-front")) expectFront = argv[i + 1];
         else if (!std::strcmp(argv[i], "--run")) run = argv[i + 1];
+        else if (!std::strcmp(argv[i], "--expect-clipboard")) expectClipboard = argv[i + 1];
     }
     if (run ? (argc != i || !background) : argc - i != 2) {
         std::fprintf(stderr, "usage: see the head of dde_peer_client.cpp\n");
@@ -135,6 +152,13 @@ int main(int argc, char** argv) {
     }
 
     if (run ? !RunAndWait(run) : !Execute(service, argv[i], argv[i + 1])) return 1;
+
+    if (expectClipboard) {
+        const DWORD until = GetTickCount() + 8000;
+        while (ClipboardText() != expectClipboard && static_cast<LONG>(until - GetTickCount()) > 0) Pump(100);
+        std::printf("clipboard: \"%s\"\n", ClipboardText().c_str());
+        if (ClipboardText() != expectClipboard) return 1;
+    }
 
     if (target) {
         const DWORD until = GetTickCount() + 5000;

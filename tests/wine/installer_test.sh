@@ -3,10 +3,16 @@
 # a silent install into the user's own programs folder with a Start-menu entry;
 # the installed program started and a record stored at its keyboard; a silent
 # uninstall that takes the program away and leaves the settings file and the
-# register as they were.
-# usage: installer_test.sh SETUP_EXE
+# register as they were. The portable .zip has the installed folder's shape.
+# usage: installer_test.sh SETUP_EXE PORTABLE_ZIP
 source "$(dirname "$0")/lib.sh"
 setup=$1
+
+echo "-- the portable folder"
+cmake -E tar tf "$2" >"$work/zip.list" || fail "the portable .zip cannot be read"
+for f in bin/corvman.exe bin/corvmsg.exe Help/Orrin.chm; do
+  grep -q -x "[^/]*/$f" "$work/zip.list" || fail "the portable .zip lacks $f"
+done
 unix_path() { winepath -u "$(wine cmd /c echo "$1" 2>/dev/null | tr -d '\r')"; }
 folder="$(unix_path '%LOCALAPPDATA%')/Programs/Corvane Manager"
 shortcut="$(unix_path '%APPDATA%')/Microsoft/Windows/Start Menu/Programs/Corvane Manager.lnk"

@@ -3,8 +3,9 @@
 # another vendor: the License Key arrives byte for byte as the register holds
 # it (here in the code page), with its NUL; when nobody answers, the program
 # beside corvman.exe is started minimised and not activated, and gets the key;
-# with nothing to start, the error box.
-# usage: send_test.sh CORVMAN_EXE DDE_PEER_SERVER_EXE
+# with nothing to start, the error box. corvmsg.exe, our messenger, serves the
+# same conversation for any client and puts the key on the clipboard.
+# usage: send_test.sh CORVMAN_EXE DDE_PEER_SERVER_EXE CORVMSG_EXE DDE_PEER_CLIENT_EXE
 source "$(dirname "$0")/lib.sh"
 server=$2
 # A register in the code page: the key holds 0xC9, a capital E with an acute.
@@ -25,6 +26,12 @@ step key ctrl+n
 for _ in $(seq 50); do received "$work/elsewhere/received" && break; sleep 0.1; done
 received "$work/elsewhere/received" || { od -c "$work/elsewhere/received" || true; fail "the server did not get the key as the register holds it"; }
 [ -z "$(xdotool search --onlyvisible --name '^Error$' 2>/dev/null)" ] || fail "an error box came although the server answered"
+# A second Send goes over the conversation that stands.
+expected=$(printf 'K\311Y-1\0K\311Y-1\0' | od -An -tx1)
+step key ctrl+n
+for _ in $(seq 50); do received "$work/elsewhere/received" && break; sleep 0.1; done
+received "$work/elsewhere/received" || fail "the second Send did not arrive"
+expected=$(printf 'K\311Y-1\0' | od -An -tx1)
 kill "${pids[1]}" "${pids[0]}" 2>/dev/null || true
 sleep 1
 
@@ -53,4 +60,16 @@ find_and_show id1
 step key ctrl+n
 timeout 10 xdotool search --sync --onlyvisible --name '^Error$' >/dev/null || fail "no error box without a messenger"
 step key Escape
-echo "Send executed the License Key on the plain server, byte for byte"
+kill "${pids[3]}" 2>/dev/null || true
+
+echo "-- corvmsg.exe takes the key from any client and puts it on the clipboard"
+mkdir -p "$work/m"
+cp "$3" "$work/m/corvmsg.exe"
+wine "$work/m/corvmsg.exe" >>"$work/wine.log" 2>&1 &
+pids+=($!)
+timeout 30 xdotool search --sync --name '^Corvane Messenger' >/dev/null || fail "corvmsg.exe did not start"
+sleep 1
+# The key in the code page (the client's arguments are in it): a capital E with an acute.
+wine "$4" --service CorvMsg --expect-clipboard 'KEY-É' DdeServerConvTmkey 'KEY-É' | tee "$work/clip.out" ||
+  fail "corvmsg.exe did not put the key on the clipboard"
+echo "Send executed the License Key on the plain server, byte for byte; corvmsg.exe took it from a plain client"
