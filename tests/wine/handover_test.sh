@@ -7,6 +7,25 @@
 # usage: handover_test.sh CORVMAN_EXE DDE_PEER_CLIENT_EXE
 source "$(dirname "$0")/lib.sh"
 client=$2
+# A window manager, as on a desktop, so that the X side shows which window is
+# active too (openbox, for this test only, where none runs).
+if command -v openbox >/dev/null && ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
+  openbox --sm-disable >/dev/null 2>&1 &
+  pids+=($!)
+  for _ in $(seq 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.1; done
+fi
+# active_is TITLE: the window manager's active window has that title.
+active_is() {
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' || return 0
+  local active=
+  for _ in $(seq 30); do
+    active=$(xdotool getactivewindow getwindowname 2>/dev/null || true)
+    [ "$active" = "$1" ] && break
+    sleep 0.1
+  done
+  echo "the window manager's active window: \"$active\""
+  [ "$active" = "$1" ]
+}
 install_copy "$1" "$work/a"
 printf '"ID1","01/01/2026","KEY-1","Professional","user1@example.com","note 1"\r\n' >"$work/a/LOG/REGLIST.CSV"
 cp "$work/a/LOG/REGLIST.CSV" "$work/register.before"
@@ -18,12 +37,14 @@ echo "-- a plain client executes some text on the topic, naming no service"
 wine "$client" --background "Corvane Manager" DdeServerConvTmkeyMan "any text at all" | tee "$work/client.out" ||
   fail "the plain client's execute did not bring corvman to the front"
 grep -q 'acknowledged' "$work/client.out" || fail "the execute was not acknowledged"
+active_is "Corvane Manager" || fail "the window manager did not make corvman the active window"
 
 echo "-- a second start of the same executable, while the first is minimised"
 wine "$client" --background "Corvane Manager" --run "$(win_path "$work/a/bin/corvman.exe")" | tee "$work/second.out" ||
   fail "the second start did not end, or did not bring the first to the front"
 [ "$(xdotool search --onlyvisible --name '^Corvane Manager$' | wc -l)" -eq 1 ] || fail "a second main window stayed"
-kill -0 "${pids[0]}" 2>/dev/null || fail "the first instance ended"
+kill -0 "${pids[-1]}" 2>/dev/null || fail "the first instance ended"
+active_is "Corvane Manager" || fail "the window manager did not make corvman the active window"
 
 echo "-- with the Options dialog open, the second start brings the dialog up"
 focus_main
@@ -32,6 +53,7 @@ step key o
 timeout 10 xdotool search --sync --onlyvisible --name '^Options$' >/dev/null || fail "the Options dialog did not open"
 wine "$client" --background "Corvane Manager" --expect-front Options --run "$(win_path "$work/a/bin/corvman.exe")" |
   tee "$work/options.out" || fail "the Options dialog was not brought to the front"
+active_is "Options" || fail "the window manager did not make the Options dialog the active window"
 step key Escape
 
 echo "-- a copy at another path is an instance of its own"
