@@ -45,7 +45,7 @@ endif()
 # Help through the system's viewer, printing through the system's dialog, and
 # the installer (made by tools/build-windows.sh with cpack).
 if(CORV_XDOTOOL)
-  add_test(NAME Wine.HelpOpensTheSystemViewerWithTheTopicAddress
+  add_test(NAME Wine.HelpViewerAndRegistrationApplicationStartThroughTheShell
            COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/wine/help_test.sh $<TARGET_FILE:corvman> ${CMAKE_BINARY_DIR}/Help/Orrin.chm)
   add_test(NAME Wine.PrintThroughTheDialogWritesEveryLine
            COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/wine/print_test.sh $<TARGET_FILE:corvman>)
@@ -53,7 +53,7 @@ if(CORV_XDOTOOL)
            COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/wine/installer_test.sh
                    ${CMAKE_BINARY_DIR}/corvman-${PROJECT_VERSION}-win64.exe
                    ${CMAKE_BINARY_DIR}/corvman-${PROJECT_VERSION}-win64.zip)
-  set_tests_properties(Wine.HelpOpensTheSystemViewerWithTheTopicAddress Wine.PrintThroughTheDialogWritesEveryLine
+  set_tests_properties(Wine.HelpViewerAndRegistrationApplicationStartThroughTheShell Wine.PrintThroughTheDialogWritesEveryLine
                        Wine.InstallerInstallsRunsAndUninstallsKeepingTheRegister
                        PROPERTIES RUN_SERIAL TRUE LABELS gui TIMEOUT 180)
 endif()

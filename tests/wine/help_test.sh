@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Help under Wine through the system's viewer: F1 hands hh.exe exactly
 # "mk:@MSITStore:<help file>::/<topic>.htm", Help > Contents the help file
-# alone, and the viewer's window opens on the help file.
+# alone, and the viewer's window opens on the help file. The Registration
+# Application set in the settings starts through the shell.
 # usage: help_test.sh CORVMAN_EXE HELP_FILE
 source "$(dirname "$0")/lib.sh"
 install_copy "$1" "$work/a"
@@ -9,6 +10,8 @@ mkdir -p "$work/a/Help"
 cp "$2" "$work/a/Help/Orrin.chm"
 printf '"ID1","01/01/2026","KEY-1","Professional","user1@example.com","note 1"\r\n' >"$work/a/LOG/REGLIST.CSV"
 help_file="$(winepath -w "$work/a/bin")\\..\\Help\\Orrin.chm"
+# The Registration Application: the system's own Notepad.
+printf '[RegistrationApp]\r\nFileName=C:\\windows\\notepad.exe\r\n' >"$work/a/bin/CORVMAN.INI"
 
 # The command lines of the help viewers running now (Wine shows a process's
 # Windows command line as its own).
@@ -44,4 +47,10 @@ wait_for_viewer "hh.exe $help_file" || fail "hh.exe was not handed the help file
 viewers | grep -q 'MSITStore' && fail "Contents handed a topic address"
 timeout 20 xdotool search --sync --onlyvisible --name 'Corvane Manager Help' >/dev/null || fail "no help viewer window"
 close_viewers
-echo "hh.exe opened the help file with the addresses corvman handed it"
+echo "-- Tools > Registration Application"
+focus_main
+step key alt+t
+step key r
+timeout 20 xdotool search --sync --onlyvisible --name 'Notepad' >/dev/null || fail "the Registration Application did not start"
+pkill -f '[n]otepad\.exe' || true
+echo "hh.exe opened the help file with the addresses corvman handed it; the Registration Application started"
