@@ -32,28 +32,22 @@ foreach(peer dde_peer_client dde_peer_server)
   target_link_options(${peer} PRIVATE -static)
 endforeach()
 if(CORV_XDOTOOL)
+  set(wine_tests ${CMAKE_CURRENT_SOURCE_DIR}/wine)
   add_test(NAME Wine.HandOverBringsTheRunningInstanceToTheFront
-           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/wine/handover_test.sh $<TARGET_FILE:corvman>
-                   $<TARGET_FILE:dde_peer_client>)
+           COMMAND bash ${wine_tests}/handover_test.sh $<TARGET_FILE:corvman> $<TARGET_FILE:dde_peer_client>)
   add_test(NAME Wine.SendExecutesTheKeyOnAnyMessengerServer
-           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/wine/send_test.sh $<TARGET_FILE:corvman>
-                   $<TARGET_FILE:dde_peer_server> $<TARGET_FILE:corvmsg> $<TARGET_FILE:dde_peer_client>)
-  set_tests_properties(Wine.HandOverBringsTheRunningInstanceToTheFront Wine.SendExecutesTheKeyOnAnyMessengerServer
-                       PROPERTIES RUN_SERIAL TRUE LABELS gui TIMEOUT 180)
-endif()
-
-# Help through the system's viewer, printing through the system's dialog, and
-# the installer (made by tools/build-windows.sh with cpack).
-if(CORV_XDOTOOL)
+           COMMAND bash ${wine_tests}/send_test.sh $<TARGET_FILE:corvman> $<TARGET_FILE:dde_peer_server>
+                   $<TARGET_FILE:corvmsg> $<TARGET_FILE:dde_peer_client>)
+  # Help through the system's viewer, printing through the system's dialog, and
+  # the packages (made by tools/build-windows.sh with cpack).
   add_test(NAME Wine.HelpViewerAndRegistrationApplicationStartThroughTheShell
-           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/wine/help_test.sh $<TARGET_FILE:corvman> ${CMAKE_BINARY_DIR}/Help/Orrin.chm)
-  add_test(NAME Wine.PrintThroughTheDialogWritesEveryLine
-           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/wine/print_test.sh $<TARGET_FILE:corvman>)
+           COMMAND bash ${wine_tests}/help_test.sh $<TARGET_FILE:corvman> ${CMAKE_BINARY_DIR}/Help/Orrin.chm)
+  add_test(NAME Wine.PrintThroughTheDialogWritesEveryLine COMMAND bash ${wine_tests}/print_test.sh $<TARGET_FILE:corvman>)
   add_test(NAME Wine.InstallerInstallsRunsAndUninstallsKeepingTheRegister
-           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/wine/installer_test.sh
-                   ${CMAKE_BINARY_DIR}/corvman-${PROJECT_VERSION}-win64.exe
+           COMMAND bash ${wine_tests}/installer_test.sh ${CMAKE_BINARY_DIR}/corvman-${PROJECT_VERSION}-win64.exe
                    ${CMAKE_BINARY_DIR}/corvman-${PROJECT_VERSION}-win64.zip)
-  set_tests_properties(Wine.HelpViewerAndRegistrationApplicationStartThroughTheShell Wine.PrintThroughTheDialogWritesEveryLine
-                       Wine.InstallerInstallsRunsAndUninstallsKeepingTheRegister
+  set_tests_properties(Wine.HandOverBringsTheRunningInstanceToTheFront Wine.SendExecutesTheKeyOnAnyMessengerServer
+                       Wine.HelpViewerAndRegistrationApplicationStartThroughTheShell
+                       Wine.PrintThroughTheDialogWritesEveryLine Wine.InstallerInstallsRunsAndUninstallsKeepingTheRegister
                        PROPERTIES RUN_SERIAL TRUE LABELS gui TIMEOUT 180)
 endif()

@@ -69,8 +69,6 @@ bool RunAndWait(const char* commandLine) {
         ended = WaitForSingleObject(process.hProcess, 0) == WAIT_OBJECT_0;
         if (!ended) Pump(50);  // the started program's broadcasts reach this window too
     }
-    DWORD code = 0;
-    GetExitCodeProcess(process.hProcess, &code);
     CloseHandle(process.hProcess);
     std::printf("%s: %s\n", commandLine, ended ? "ended" : "still running after 30 s");
     return ended;

@@ -9,22 +9,20 @@ source "$(dirname "$0")/lib.sh"
 client=$2
 # A window manager, as on a desktop, so that the X side shows which window is
 # active too (openbox, for this test only, where none runs).
-if command -v openbox >/dev/null && ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
+wm_runs() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+if command -v openbox >/dev/null && ! wm_runs; then
   openbox --sm-disable >/dev/null 2>&1 &
   pids+=($!)
-  for _ in $(seq 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.1; done
+  wait_until 50 wm_runs || true
 fi
 # active_is TITLE: the window manager's active window has that title.
+active_title() { xdotool getactivewindow getwindowname 2>/dev/null || true; }
+title_is() { [ "$(active_title)" = "$1" ]; }
 active_is() {
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' || return 0
-  local active=
-  for _ in $(seq 30); do
-    active=$(xdotool getactivewindow getwindowname 2>/dev/null || true)
-    [ "$active" = "$1" ] && break
-    sleep 0.1
-  done
-  echo "the window manager's active window: \"$active\""
-  [ "$active" = "$1" ]
+  wm_runs || return 0
+  wait_until 30 title_is "$1" || true
+  echo "the window manager's active window: \"$(active_title)\""
+  title_is "$1"
 }
 install_copy "$1" "$work/a"
 printf '"ID1","01/01/2026","KEY-1","Professional","user1@example.com","note 1"\r\n' >"$work/a/LOG/REGLIST.CSV"

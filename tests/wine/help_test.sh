@@ -16,17 +16,16 @@ printf '[RegistrationApp]\r\nFileName=C:\\windows\\notepad.exe\r\n' >"$work/a/bi
 # The command lines of the help viewers running now (Wine shows a process's
 # Windows command line as its own).
 viewers() { ps -eo args | grep -i '[h]h\.exe' || true; }
+viewer_runs() { viewers | grep -qF -- "$1"; }
+no_viewer() { [ -z "$(viewers)" ]; }
 wait_for_viewer() {
-  for _ in $(seq 100); do
-    viewers | grep -qF -- "$1" && return 0
-    sleep 0.1
-  done
+  wait_until 100 viewer_runs "$1" && return 0
   echo "viewers running: $(viewers)" >&2
   return 1
 }
 close_viewers() {
   pkill -f '[h]h\.exe' || true
-  for _ in $(seq 50); do [ -z "$(viewers)" ] && return 0; sleep 0.1; done
+  wait_until 50 no_viewer || true
 }
 
 start_corvman "$work/a"

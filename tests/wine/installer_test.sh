@@ -37,17 +37,18 @@ step type --delay 60 'installed'
 step key ctrl+s
 sleep 0.6
 step key Return
-for _ in $(seq 50); do grep -q 'installed' "$register" && break; sleep 0.1; done
-grep -q '"ID1",.*"installed"' "$register" || fail "the installed program did not store the record"
+wait_until 50 grep -q '"ID1",.*"installed"' "$register" || fail "the installed program did not store the record"
 step key alt+F4
-for _ in $(seq 50); do kill -0 "${pids[0]}" 2>/dev/null || break; sleep 0.1; done
+ended() { ! kill -0 "$1" 2>/dev/null; }
+wait_until 50 ended "${pids[0]}" || true
 cp "$register" "$work/register.kept"
 cp "$folder/bin/CORVMAN.INI" "$work/settings.kept"
 
 echo "-- silent uninstall"
 wine "$folder/Uninstall.exe" /S >>"$work/wine.log" 2>&1 || fail "the uninstaller failed"
 # The uninstaller runs on from a copy of itself: wait for the program to go.
-for _ in $(seq 300); do [ -e "$folder/bin/corvman.exe" ] || [ -e "$folder/Uninstall.exe" ] || break; sleep 0.1; done
+uninstalled() { [ ! -e "$folder/bin/corvman.exe" ] && [ ! -e "$folder/Uninstall.exe" ]; }
+wait_until 300 uninstalled || true  # each file is checked below
 sleep 1
 for f in bin/corvman.exe bin/corvmsg.exe Help/Orrin.chm Uninstall.exe; do
   [ ! -e "$folder/$f" ] || fail "the uninstaller left $f"

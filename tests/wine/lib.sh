@@ -55,8 +55,11 @@ find_and_show() {
   step key Return
 }
 
-# wait_for_file FILE [TENTHS]: true once FILE exists.
-wait_for_file() {
-  for _ in $(seq "${2:-100}"); do [ -e "$1" ] && return 0; sleep 0.1; done
+# wait_until TENTHS COMMAND...: runs COMMAND every tenth of a second until it
+# succeeds (true) or TENTHS tries have failed (false).
+wait_until() {
+  local tries=$1
+  shift
+  for _ in $(seq "$tries"); do "$@" && return 0; sleep 0.1; done
   return 1
 }

@@ -23,7 +23,7 @@ step type --delay 60 'paid by card'
 step key ctrl+s
 sleep 0.6
 step key Return
-for _ in $(seq 50); do grep -q 'paid by card' "$register" && break; sleep 0.1; done
+wait_until 50 grep -q 'paid by card' "$register" || true  # what it holds is compared below
 
 today=$(date +%d/%m/%Y)
 expected=$(printf '"ID1","01/01/2026","KEY-1","Professional","user1@example.com","note 1"\r\n"ID2","%s","KEY-2","Professional","user2@example.com","paid by card"\r\n' "$today")

@@ -8,10 +8,11 @@ command -v cupsd >/dev/null && [ -e /usr/lib/cups/backend/cups-pdf ] || fail "cu
 
 # A print server of the test's own, unless one runs already; the PDF queue as
 # the machine's default printer.
-if ! lpstat -r 2>/dev/null | grep -q 'is running'; then
+cups_runs() { lpstat -r 2>/dev/null | grep -q 'is running'; }
+if ! cups_runs; then
   cupsd -f &
   pids+=($!)
-  for _ in $(seq 100); do lpstat -r 2>/dev/null | grep -q 'is running' && break; sleep 0.1; done
+  wait_until 100 cups_runs || fail "cupsd did not start"
 fi
 lpadmin -p PDF -v cups-pdf:/ -E -m lsb/usr/cups-pdf/CUPS-PDF_opt.ppd 2>>"$work/cups.log" || fail "the PDF queue could not be made"
 lpadmin -d PDF

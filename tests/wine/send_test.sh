@@ -10,8 +10,9 @@ source "$(dirname "$0")/lib.sh"
 server=$2
 # A register in the code page: the key holds 0xC9, a capital E with an acute.
 register_line='"ID1","01/01/2026","K\311Y-1","Professional","user1@example.com","note 1"\r\n'
-expected=$(printf 'K\311Y-1\0' | od -An -tx1)
-received() { [ -s "$1" ] && [ "$(od -An -tx1 <"$1")" = "$expected" ]; }
+key='K\311Y-1\0'
+# received FILE BYTES: FILE holds exactly BYTES (printf's escapes).
+received() { [ -s "$1" ] && [ "$(od -An -tx1 <"$1")" = "$(printf "$2" | od -An -tx1)" ]; }
 
 echo "-- a messenger server already runs, elsewhere"
 install_copy "$1" "$work/a"
@@ -19,19 +20,15 @@ printf "$register_line" >"$work/a/LOG/REGLIST.CSV"
 mkdir -p "$work/elsewhere"
 wine "$server" CorvMsg DdeServerConvTmkey "$(winepath -w "$work/elsewhere/received")" >>"$work/wine.log" 2>&1 &
 pids+=($!)
-wait_for_file "$work/elsewhere/received.ready" || fail "the plain server did not start"
+wait_until 100 test -e "$work/elsewhere/received.ready" || fail "the plain server did not start"
 start_corvman "$work/a"
 find_and_show id1
 step key ctrl+n
-for _ in $(seq 50); do received "$work/elsewhere/received" && break; sleep 0.1; done
-received "$work/elsewhere/received" || { od -c "$work/elsewhere/received" || true; fail "the server did not get the key as the register holds it"; }
+wait_until 50 received "$work/elsewhere/received" "$key" || { od -c "$work/elsewhere/received" || true; fail "the server did not get the key as the register holds it"; }
 [ -z "$(xdotool search --onlyvisible --name '^Error$' 2>/dev/null)" ] || fail "an error box came although the server answered"
 # A second Send goes over the conversation that stands.
-expected=$(printf 'K\311Y-1\0K\311Y-1\0' | od -An -tx1)
 step key ctrl+n
-for _ in $(seq 50); do received "$work/elsewhere/received" && break; sleep 0.1; done
-received "$work/elsewhere/received" || fail "the second Send did not arrive"
-expected=$(printf 'K\311Y-1\0' | od -An -tx1)
+wait_until 50 received "$work/elsewhere/received" "$key$key" || fail "the second Send did not arrive"
 kill "${pids[1]}" "${pids[0]}" 2>/dev/null || true
 sleep 1
 
@@ -44,8 +41,7 @@ DDE_PEER_OUT=$(winepath -w "$work/b/received")
 start_corvman "$work/b"
 find_and_show id1
 step key ctrl+n
-for _ in $(seq 100); do received "$work/b/received" && break; sleep 0.1; done
-received "$work/b/received" || fail "the started messenger did not get the key"
+wait_until 100 received "$work/b/received" "$key" || fail "the started messenger did not get the key"
 # 7: minimised and not activated.
 [ "$(cat "$work/b/received.ready")" = 7 ] || fail "the messenger was started with show command $(cat "$work/b/received.ready")"
 kill "${pids[2]}" 2>/dev/null || true
