@@ -41,7 +41,10 @@ TFormAbout::TFormAbout(wxWindow* parent, ShellService& shell)
     Image7 = new wxStaticBitmap(this, wxID_ANY, AboutBanner(), wxDefaultPosition, wxDefaultSize, 0, "Image7");
     LabelPrgName = new wxStaticText(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, 0, "LabelPrgName");
     LabelPrgName->SetFont(LabelPrgName->GetFont().Bold());
+    // Each link's caption is made just before it: screen readers take it as the link's label.
+    auto* webCaption = new wxStaticText(this, wxID_ANY, "Internet: ", wxDefaultPosition, wxDefaultSize, 0, "Label2");
     LabelWeb = LinkLabel(kWeb, "LabelWeb", [this] { return LabelWeb->GetLabel(); });
+    auto* emailCaption = new wxStaticText(this, wxID_ANY, "E-mail: ", wxDefaultPosition, wxDefaultSize, 0, "Label3");
     LabelEmail = LinkLabel(kEmail, "LabelEmail", [this] { return "mailto:" + LabelEmail->GetLabel(); });
     ButtonOk = new wxButton(this, wxID_OK, "OK", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "ButtonOk");
     ButtonSupport = new wxButton(this, wxID_ANY, "&Support", wxDefaultPosition, wxDefaultSize, 0,
@@ -57,12 +60,9 @@ TFormAbout::TFormAbout(wxWindow* parent, ShellService& shell)
     left->Add(LabelPrgName, 0, wxTOP, FromDIP(12));
     left->Add(new wxStaticLine(this), 0, wxEXPAND | wxTOP | wxBOTTOM, FromDIP(4));
     auto* links = new wxFlexGridSizer(2, FromDIP(4), FromDIP(4));
-    links->Add(new wxStaticText(this, wxID_ANY, "Internet: ", wxDefaultPosition, wxDefaultSize, 0, "Label2"), 0,
-               wxALIGN_CENTER_VERTICAL);
-    links->Add(LabelWeb, 0, wxALIGN_CENTER_VERTICAL);
-    links->Add(new wxStaticText(this, wxID_ANY, "E-mail: ", wxDefaultPosition, wxDefaultSize, 0, "Label3"), 0,
-               wxALIGN_CENTER_VERTICAL);
-    links->Add(LabelEmail, 0, wxALIGN_CENTER_VERTICAL);
+    for (wxWindow* cell : {static_cast<wxWindow*>(webCaption), static_cast<wxWindow*>(LabelWeb),
+                           static_cast<wxWindow*>(emailCaption), static_cast<wxWindow*>(LabelEmail)})
+        links->Add(cell, 0, wxALIGN_CENTER_VERTICAL);
     left->Add(links);
     auto* right = new wxBoxSizer(wxVERTICAL);
     right->Add(ButtonOk, 0, wxEXPAND);
@@ -91,6 +91,8 @@ wxHyperlinkCtrl* TFormAbout::LinkLabel(const wxString& text, const char* name, s
 int TFormAbout::Open() {
     SetTitle(kCaption);
     LabelPrgName->SetLabel(kProgramName);
+    // OK has the focus at every opening, not whatever had it when the box last closed.
+    ButtonOk->SetFocus();
     return ShowModal();
 }
 

@@ -4,6 +4,7 @@
 #include "main_window.h"
 #include "message_boxes.h"
 #include "platform/process.h"
+#include "platform/screen_reader.h"
 #include "platform/spawn.h"
 #include "platform/toolkit_start.h"
 #include "program_paths.h"
@@ -17,6 +18,7 @@ CorvApp::~CorvApp() = default;
 
 bool CorvApp::OnInit() {
     EndToolkitStart();
+    ReadMessageBoxesByTitle();
     SetAppName("corvman");
     SetAppDisplayName(kAppTitle);
     m_dialogs = MakeSystemDialogs();

@@ -9,6 +9,7 @@
 #include "commands.h"
 #include "help_number.h"
 #include "help_topics.h"
+#include "platform/screen_reader.h"
 #include "register/ui/design_size.h"
 #include "register/ui/pictures.h"
 #include "register/ui/register_list_view.h"
@@ -26,6 +27,7 @@ TFrameList::TFrameList(wxWindow* parent, const RegisterModel& model)
                                 wxTE_PROCESS_ENTER, wxDefaultValidator, "EditSearch");
     EditSearch->SetFont(EditSearch->GetFont().Bold());
     MakeSingleLine(EditSearch, true);
+    NameForScreenReaders(EditSearch, "Find Item");
     ButtonFind = new wxButton(this, ID_FIND, "Find", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
                               "ButtonFind");
     ButtonFind->Disable();

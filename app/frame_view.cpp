@@ -14,6 +14,7 @@
 #include "commands.h"
 #include "help_number.h"
 #include "help_topics.h"
+#include "platform/screen_reader.h"
 #include "register/ui/design_size.h"
 #include "register/ui/pictures.h"
 #include "register/ui/single_line_field.h"
@@ -52,21 +53,26 @@ TFrameView::TFrameView(wxWindow* parent)
     wxWindow* infoBox = info->GetStaticBox();
     auto* grid = new wxFlexGridSizer(2, 4, 6);
     grid->AddGrowableCol(1);
+    // Each caption is made just before its field: that is how screen readers
+    // on every system find which caption names which field.
+    const auto caption = [&](const wxString& text) {
+        grid->Add(new wxStaticText(infoBox, wxID_ANY, text), 0, wxALIGN_CENTER_VERTICAL);
+    };
+    caption("Registration &ID:");
     EditRegID = new wxTextCtrl(infoBox, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
                                "EditRegID");
     MakeSingleLine(EditRegID, true);
+    grid->Add(EditRegID, 1, wxEXPAND);
+    caption("License &Key:");
     EditLicKey = new wxTextCtrl(infoBox, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxTE_READONLY,
                                 wxDefaultValidator, "EditLicKey");
+    grid->Add(EditLicKey, 1, wxEXPAND);
+    caption("Imp&lementation:");
     wxArrayString choices;
     for (const char* c : kImplementations) choices.Add(c);
     ChoiceImplementation = new wxChoice(infoBox, wxID_ANY, wxDefaultPosition, wxDefaultSize, choices, 0,
                                         wxDefaultValidator, "ChoiceImplementation");
     ChoiceImplementation->SetSelection(0);
-    grid->Add(new wxStaticText(infoBox, wxID_ANY, "Registration &ID:"), 0, wxALIGN_CENTER_VERTICAL);
-    grid->Add(EditRegID, 1, wxEXPAND);
-    grid->Add(new wxStaticText(infoBox, wxID_ANY, "License &Key:"), 0, wxALIGN_CENTER_VERTICAL);
-    grid->Add(EditLicKey, 1, wxEXPAND);
-    grid->Add(new wxStaticText(infoBox, wxID_ANY, "Imp&lementation:"), 0, wxALIGN_CENTER_VERTICAL);
     grid->Add(ChoiceImplementation, 1, wxEXPAND);
     info->Add(grid, 0, wxEXPAND | wxALL, 4);
 
@@ -80,10 +86,10 @@ TFrameView::TFrameView(wxWindow* parent)
     auto* noteBox = PaneBox(TabSheetNote, "Note", wxART_TIP,
                             "Keep a short message about this registration: how it was paid, what was "
                             "promised, when to follow up.");
+    noteBox->Add(new wxStaticText(noteBox->GetStaticBox(), wxID_ANY, "&Messages:"), 0, wxLEFT | wxTOP, 6);
     EditNote = new wxTextCtrl(noteBox->GetStaticBox(), wxID_ANY, "", wxDefaultPosition,
                               DesignSize(this, wxSize(259, -1)), 0, wxDefaultValidator, "EditNote");
     MakeSingleLine(EditNote);
-    noteBox->Add(new wxStaticText(noteBox->GetStaticBox(), wxID_ANY, "&Messages:"), 0, wxLEFT | wxTOP, 6);
     noteBox->Add(EditNote, 0, wxALL, 6);
     auto* notePage = new wxBoxSizer(wxVERTICAL);
     notePage->Add(noteBox, 0, wxEXPAND | wxALL, 4);
@@ -94,6 +100,7 @@ TFrameView::TFrameView(wxWindow* parent)
     auto* mailBox = PaneBox(TabSheetEmail, "End-User's E-mail address", wxART_INFORMATION,
                             "Send hands the License Key to the messenger and opens a new mail to this "
                             "address; paste the key into the mail.");
+    mailBox->Add(new wxStaticText(mailBox->GetStaticBox(), wxID_ANY, "E-&mail Address:"), 0, wxLEFT | wxTOP, 6);
     EditEmailAddr = new wxTextCtrl(mailBox->GetStaticBox(), wxID_ANY, "", wxDefaultPosition,
                                    DesignSize(this, wxSize(261, -1)), 0, wxDefaultValidator, "EditEmailAddr");
     EditEmailAddr->SetBackgroundColour(*wxWHITE);
@@ -102,7 +109,6 @@ TFrameView::TFrameView(wxWindow* parent)
                               wxDefaultValidator, "ButtonSend");
     ButtonSend->SetFont(ButtonSend->GetFont().Bold());
     ButtonSend->Disable();
-    mailBox->Add(new wxStaticText(mailBox->GetStaticBox(), wxID_ANY, "E-&mail Address:"), 0, wxLEFT | wxTOP, 6);
     mailBox->Add(EditEmailAddr, 0, wxALL, 6);
     mailBox->Add(ButtonSend, 0, wxALL, 6);
     auto* mailPage = new wxBoxSizer(wxVERTICAL);
@@ -116,6 +122,14 @@ TFrameView::TFrameView(wxWindow* parent)
     column->Add(info, 0, wxEXPAND | wxALL, 4);
     column->Add(PageControlView, 1, wxEXPAND | wxALL, 4);
     SetSizer(column);
+
+    // Screen readers say each field by its caption, without the colon.
+    NameForScreenReaders(EditRegID, "Registration ID");
+    NameForScreenReaders(EditLicKey, "License Key");
+    NameForScreenReaders(ChoiceImplementation, "Implementation");
+    NameForScreenReaders(EditNote, "Messages");
+    NameForScreenReaders(EditEmailAddr, "E-mail Address");
+    for (wxStaticBoxSizer* box : {info, noteBox, mailBox}) KeepCaptionToItsGroup(box->GetStaticBox());
 }
 
 void TFrameView::DropRecordsOwnChoice() {

@@ -132,7 +132,7 @@ void TFormMain::FormCloseQuery(wxCloseEvent& event) {
     if (HasUnwrittenChange() && event.CanVeto() &&
         !AskConfirmation(this, "The Registration List holds changes that could not be written to " +
                                    wxString::FromUTF8(m_document.Path()) +
-                                   ".\r\n\r\nDo you want to close without them?")) {
+                                   ".\n\nDo you want to close without them?")) {
         event.Veto();
         return;
     }

@@ -15,6 +15,7 @@
 #include "dialog_service.h"
 #include "help_number.h"
 #include "help_topics.h"
+#include "platform/screen_reader.h"
 #include "register/ui/design_size.h"
 #include "register/ui/text_codec.h"
 #include "settings.h"
@@ -27,7 +28,8 @@ namespace {
 // explanation the label, the field and its "..." button in one row.
 wxStaticBoxSizer* Group(wxWindow* parent, const wxString& caption, const wxArtID& art,
                         const wxString& explanation, const wxString& label, wxTextCtrl*& field,
-                        const wxString& fieldName, wxButton*& browse, const wxString& browseName) {
+                        const wxString& fieldName, wxButton*& browse, const wxString& browseName,
+                        const wxString& browseSpoken) {
     auto* group = new wxStaticBoxSizer(wxVERTICAL, parent, caption);
     wxWindow* box = group->GetStaticBox();
     auto* row = new wxBoxSizer(wxHORIZONTAL);
@@ -43,6 +45,8 @@ wxStaticBoxSizer* Group(wxWindow* parent, const wxString& caption, const wxArtID
     // As narrow as its caption allows, and no narrower: GTK draws a too narrow button blank.
     browse = new wxButton(box, wxID_ANY, "...", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT, wxDefaultValidator,
                           browseName);
+    NameForScreenReaders(browse, browseSpoken);
+    KeepCaptionToItsGroup(group->GetStaticBox());
     line->Add(browse, 0, wxALIGN_CENTER_VERTICAL);
     right->Add(line, 0, wxEXPAND);
     row->Add(right, 1, wxALL, 4);
@@ -59,12 +63,12 @@ TFormOption::TFormOption(wxWindow* parent, DialogService& dialogs)
     auto* column = new wxBoxSizer(wxVERTICAL);
     column->Add(Group(this, "Registration List", wxART_REPORT_VIEW,
                       "You can specify which file to save the Registration List.", "&File:", EditListFile,
-                      "EditListFile", ButtonListBrowse, "ButtonListBrowse"),
+                      "EditListFile", ButtonListBrowse, "ButtonListBrowse", "Browse for the register file"),
                 1, wxEXPAND | wxALL, 6);
     column->Add(Group(this, "Registration Application", wxART_EXECUTABLE_FILE,
                       "You can assign which Registration Application to process the\nregistration data.",
                       "A&pplication:", EditExternAppFile, "EditExternAppFile", ButtonExternAppBrowse,
-                      "ButtonExternAppBrowse"),
+                      "ButtonExternAppBrowse", "Browse for the Registration Application"),
                 1, wxEXPAND | wxLEFT | wxRIGHT, 6);
 
     ButtonOk = new wxButton(this, wxID_OK, "OK", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "ButtonOk");

@@ -66,7 +66,7 @@ void TFormMain::StoreRegistration() {
         list->ModelChanged();
         if (outcome == RegisterDocument::StoreOutcome::Stored) return;
         const wxString question = "The Registration ID " + ToDisplay(item.RegID, encoding) +
-                                  " already exists in Registration List.\r\n\r\nDo you want to overwrite it?";
+                                  " already exists in Registration List.\n\nDo you want to overwrite it?";
         if (!AskConfirmation(this, question)) {
             RefreshStatusBar();
             return;

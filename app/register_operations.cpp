@@ -8,6 +8,7 @@
 #include "register/ui/design_size.h"
 #include "frame_list.h"
 #include "frame_view.h"
+#include "platform/screen_reader.h"
 #include "register/ui/register_list_view.h"
 #include "register/ui/register_watch.h"
 #include "register/ui/status_texts.h"
@@ -47,6 +48,22 @@ std::optional<size_t> TFormMain::FindRegistrationItem(const std::string& text, b
     return Model().Find(text, whole);
 }
 
+namespace {
+
+// A screen reader reads the bar's fields as one text.
+void ShowStatusToScreenReaders(wxStatusBar* bar) {
+    wxString text;
+    for (int i = 0; i < bar->GetFieldsCount(); ++i) {
+        const wxString field = bar->GetStatusText(i).Strip(wxString::both);
+        if (field.empty()) continue;
+        if (!text.empty()) text += ", ";
+        text += field;
+    }
+    StatusTextForScreenReaders(bar, text);
+}
+
+}  // namespace
+
 void TFormMain::RefreshStatusBar() {
     wxStatusBar* bar = GetStatusBar();
     const RegisterListView* list = m_frameList->ListViewList;
@@ -64,6 +81,7 @@ void TFormMain::RefreshStatusBar() {
     bar->SetStatusText(texts.registrationList, 0);
     bar->SetStatusText(texts.activeItem, 1);
     bar->SetStatusText("", 2);
+    ShowStatusToScreenReaders(bar);
 }
 
 void TFormMain::ShowStatusHint(const wxString& hint) {
@@ -80,6 +98,7 @@ void TFormMain::ShowStatusHint(const wxString& hint) {
     if (bar->GetFieldsCount() != 1) bar->SetFieldsCount(1, widths);
     bar->SetStatusStyles(1, styles);
     bar->SetStatusText(wxString::FromUTF8(*text), 0);
+    ShowStatusToScreenReaders(bar);
 }
 
 bool TFormMain::InHintState() const { return GetStatusBar()->GetFieldsCount() == 1; }

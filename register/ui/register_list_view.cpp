@@ -36,11 +36,12 @@ RegisterListView::RegisterListView(wxWindow* parent, const RegisterModel& model)
         if (m_onClick) m_onClick();
     });
 
-    // The generic list gets its mouse events in a child window; the native one in
-    // itself. Listen wherever they arrive, but not on the column headers.
+    // The generic list draws its rows in its first child window (the column
+    // headers' window comes after it) and gets their mouse events and the focus
+    // there; the native one in itself. Listen wherever they arrive.
+    m_rows = GetChildren().empty() ? static_cast<wxWindow*>(this) : GetChildren().front();
     std::vector<wxWindow*> targets{this};
-    for (wxWindow* child : GetChildren())
-        if (wxString(child->GetClassInfo()->GetClassName()) != "wxListHeaderWindow") targets.push_back(child);
+    if (m_rows != this) targets.push_back(m_rows);
     for (wxWindow* target : targets) {
         auto afterSelection = [this](wxMouseEvent& event) {
             event.Skip();
@@ -55,6 +56,49 @@ RegisterListView::RegisterListView(wxWindow* parent, const RegisterModel& model)
         target->Bind(wxEVT_SET_FOCUS, &RegisterListView::OnFocus, this);
         target->Bind(wxEVT_LEAVE_WINDOW, &RegisterListView::OnMouseLeave, this);
     }
+
+    // The rows' window takes the focus: it is the table a screen reader reads.
+    m_screenReaders = ShowToScreenReaders(m_rows, "Registration List", *this);
+    Bind(wxEVT_LIST_ITEM_FOCUSED, [this](wxListEvent& event) {
+        event.Skip();
+        m_focusHint = event.GetIndex();
+    });
+    // Whatever moved the focus or the selection (keys, clicks, Find, a fresh
+    // reading of the file), readers hear of it once the event is handled.
+    Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
+        event.Skip();
+        m_screenReaders->Update();
+    });
+}
+
+RegisterListView::~RegisterListView() = default;
+
+wxString RegisterListView::ColumnCaption(int column) const {
+    return column >= 0 && column < 6 ? wxString(kColumnCaptions[column]) : wxString();
+}
+
+long RegisterListView::FocusedRow() const {
+    if (m_focusHint < 0 || m_focusHint >= GetItemCount() || !GetItemState(m_focusHint, wxLIST_STATE_FOCUSED))
+        m_focusHint = GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED);
+    return m_focusHint;
+}
+
+long RegisterListView::NextSelectedRow(long after) const {
+    return after + 1 < GetItemCount() ? GetNextItem(after, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED) : -1;
+}
+
+void RegisterListView::SetRowSelected(long row, bool selected) {
+    SetItemState(row, selected ? wxLIST_STATE_SELECTED : 0, wxLIST_STATE_SELECTED);
+}
+
+wxRect RegisterListView::CellScreenRect(long row, int column) const {
+    const long top = GetTopItem();
+    wxRect rect;
+    if (row < top || row > top + GetCountPerPage() || !GetSubItemRect(row, column, rect)) return wxRect();
+    rect.Intersect(GetClientRect());
+    if (rect.IsEmpty()) return wxRect();
+    rect.SetPosition(ClientToScreen(rect.GetPosition()));
+    return rect;
 }
 
 void RegisterListView::SelectOnly(long row) {
@@ -103,6 +147,7 @@ void RegisterListView::ModelChanged() {
     SetHotRow(-1);
     SetItemCount(static_cast<long>(m_model.Size()));
     Refresh();
+    m_screenReaders->RowsReplaced();
 }
 
 std::vector<size_t> RegisterListView::SelectedRows() const {
@@ -168,8 +213,7 @@ void RegisterListView::SetHotRow(long row) {
     if (old >= 0 && old < GetItemCount()) RefreshItem(old);
     if (row >= 0) RefreshItem(row);
     const wxCursor cursor = row >= 0 ? wxCursor(wxCURSOR_HAND) : wxNullCursor;
-    for (wxWindow* child : GetChildren())
-        if (wxString(child->GetClassInfo()->GetClassName()) != "wxListHeaderWindow") child->SetCursor(cursor);
+    if (m_rows != this) m_rows->SetCursor(cursor);
     SetCursor(cursor);
 }
 

@@ -3,10 +3,13 @@
 #include <wx/listctrl.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+#include "platform/screen_reader.h"
 
 namespace corv {
 
@@ -14,9 +17,11 @@ class RegisterModel;
 
 // ListViewList: a virtual report list over the register model. Only the rows on
 // the screen are ever turned into text, so a million rows cost nothing here.
-class RegisterListView : public wxListCtrl {
+// Screen readers read it as the table "Registration List", cell by cell.
+class RegisterListView : public wxListCtrl, private ReadableTable {
 public:
     RegisterListView(wxWindow* parent, const RegisterModel& model);
+    ~RegisterListView() override;
 
     // Call after the model's rows changed: the list takes the new count.
     void ModelChanged();
@@ -59,6 +64,18 @@ private:
     int OnGetItemImage(long item) const override;
     wxItemAttr* OnGetItemAttr(long item) const override;
 
+    // What a screen reader reads.
+    long RowCount() const override { return GetItemCount(); }
+    int ColumnCount() const override { return GetColumnCount(); }
+    wxString ColumnCaption(int column) const override;
+    wxString CellText(long row, int column) const override { return OnGetItemText(row, column); }
+    long FocusedRow() const override;
+    bool IsRowSelected(long row) const override { return GetItemState(row, wxLIST_STATE_SELECTED) != 0; }
+    long SelectedRowCount() const override { return GetSelectedItemCount(); }
+    long NextSelectedRow(long after) const override;
+    void SetRowSelected(long row, bool selected) override;
+    wxRect CellScreenRect(long row, int column) const override;
+
     void OnMouseMove(wxMouseEvent& event);
     void OnKeyDown(wxKeyEvent& event);
     void OnFocus(wxFocusEvent& event);
@@ -67,9 +84,13 @@ private:
     void SetHotRow(long row);
 
     const RegisterModel& m_model;
+    wxWindow* m_rows = nullptr;  // the window that draws the rows and takes the focus
     std::function<void()> m_onClick;
     long m_hotRow = -1;
     mutable wxItemAttr m_hotAttr;
+    // Where the focused row was last seen: finding it afresh walks the rows above it.
+    mutable long m_focusHint = -1;
+    std::unique_ptr<TableForScreenReaders> m_screenReaders;
 };
 
 }  // namespace corv

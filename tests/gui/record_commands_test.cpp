@@ -83,7 +83,7 @@ TEST_F(RecordTest, SavingAnExistingIdAsksYesReplacesInPlaceNoStoresNothing) {
     auto box = std::make_shared<ShownBox>();
     wxTEST_DIALOG(frame->ProcessCommand(ID_SAVE), ExpectBox(wxID_YES, box));
     EXPECT_EQ(box->caption, "Confirm");
-    EXPECT_EQ(box->message, "The Registration ID A already exists in Registration List.\r\n\r\nDo you want to overwrite it?");
+    EXPECT_EQ(box->message, "The Registration ID A already exists in Registration List.\n\nDo you want to overwrite it?");
     EXPECT_TRUE(box->style & wxYES_NO);
     const std::string stored = Line("A", Today(), "K1", "Enterprise", "a@x", "new note") +
                                Line("B", "01/01/2020", "K2", "Standard", "b@x", "keep");
@@ -128,7 +128,7 @@ TEST_F(RecordTest, ClosingWithAChangeTheFileDoesNotHoldAsksFirst) {
     auto box = std::make_shared<ShownBox>();
     wxTEST_DIALOG(frame->Close(), ExpectBox(wxID_NO, box));
     EXPECT_EQ(box->message, "The Registration List holds changes that could not be written to " + (dir / "gone/r.csv") +
-                                ".\r\n\r\nDo you want to close without them?");
+                                ".\n\nDo you want to close without them?");
     EXPECT_FALSE(frame->IsBeingDeleted());
     EXPECT_FALSE(frame->Closing());
     // The next good write holds the change, and closing asks nothing again.

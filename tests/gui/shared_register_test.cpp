@@ -111,7 +111,7 @@ TEST_F(SharedRegisterTest, TheOverwriteQuestionIsAskedOfARecordOnlyTheFileHasYet
     ReplaceFile(Register(), SampleRegister(2) + Line("NEW", "THEIRS"));
     auto box = std::make_shared<ShownBox>();
     wxTEST_DIALOG(frame->ProcessCommand(ID_SAVE), ExpectBox(wxID_YES, box));
-    EXPECT_EQ(box->message, "The Registration ID NEW already exists in Registration List.\r\n\r\nDo you want to overwrite it?");
+    EXPECT_EQ(box->message, "The Registration ID NEW already exists in Registration List.\n\nDo you want to overwrite it?");
     const auto lines = LinesOf(ReadBytes(Register()));
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_NE(lines[2].find("\"KEY-1\""), std::string::npos) << lines[2];  // the record from the screen, in place

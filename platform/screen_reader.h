@@ -1,0 +1,62 @@
+#pragma once
+
+#include <wx/gdicmn.h>
+#include <wx/string.h>
+
+#include <memory>
+
+class wxStaticBox;
+class wxWindow;
+
+namespace corv {
+
+// What a screen reader may ask of a table that the program draws itself.
+// Rows and columns count from 0; a row is -1 where there is none.
+class ReadableTable {
+public:
+    virtual ~ReadableTable() = default;
+    virtual long RowCount() const = 0;
+    virtual int ColumnCount() const = 0;
+    virtual wxString ColumnCaption(int column) const = 0;
+    virtual wxString CellText(long row, int column) const = 0;
+    virtual long FocusedRow() const = 0;
+    virtual bool IsRowSelected(long row) const = 0;
+    virtual long SelectedRowCount() const = 0;
+    virtual long NextSelectedRow(long after) const = 0;
+    virtual void SetRowSelected(long row, bool selected) = 0;
+    // Where the cell is drawn, on the screen; empty when it is scrolled away.
+    virtual wxRect CellScreenRect(long row, int column) const = 0;
+};
+
+// A window that draws a table itself, as screen readers see it: a named table
+// with column headers, cells and a selection. Where the system's own list is
+// used (Windows), that list is read as it is and this only names it.
+class TableForScreenReaders {
+public:
+    virtual ~TableForScreenReaders() = default;
+    // Tells screen readers what changed since the last call: the focused row,
+    // the selection. Cheap when nothing did.
+    virtual void Update() = 0;
+    // The rows were replaced: cells asked for before are gone.
+    virtual void RowsReplaced() = 0;
+};
+// focusWindow is the window that takes the keyboard focus for the table;
+// table must outlive the returned object.
+std::unique_ptr<TableForScreenReaders> ShowToScreenReaders(wxWindow* focusWindow, const wxString& name,
+                                                           ReadableTable& table);
+
+// The name a screen reader gives a control, where its visible caption cannot be
+// it (a "..." button) or is not taken as it.
+void NameForScreenReaders(wxWindow* control, const wxString& name);
+
+// A status bar drawn by the toolkit itself is read as a status bar with this
+// text; the system's own status bar is read as it stands.
+void StatusTextForScreenReaders(wxWindow* statusBar, const wxString& text);
+
+// A group box's caption names the group, never the control that follows it.
+void KeepCaptionToItsGroup(wxStaticBox* box);
+
+// Message boxes are read by their title, not by their kind ("Question").
+void ReadMessageBoxesByTitle();
+
+}  // namespace corv

@@ -1,0 +1,323 @@
+"""What a screen reader gets from corvman, asked through AT-SPI as readers ask.
+
+The program runs from a copy in a fresh folder with a register of its own; the
+operator's keys and clicks are real X events (xdotool); what a reader would say
+is read back from the accessible objects and the events the program sends.
+usage: screen_reader_test.py PROGRAM [unittest arguments]
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+import gi
+
+gi.require_version("Atspi", "2.0")
+from gi.repository import GLib  # noqa: E402
+import pyatspi  # noqa: E402
+
+PROGRAM = sys.argv.pop(1)
+CAPTIONS = ["Registration ID", "Reg-Date", "License Key", "Implementation", "E-mail Address", "Note"]
+RECORDS = 20
+
+
+def record(i):
+    return [f"ID{i:03d}", "12/01/2026", f"KEY-{i:03d}", "Standard", f"user{i}@example.com", f"note {i}"]
+
+
+def pump(seconds=0.0):
+    """Lets the events that arrived reach the listeners."""
+    end = time.monotonic() + seconds
+    context = GLib.MainContext.default()
+    while True:
+        while context.iteration(False):
+            pass
+        if time.monotonic() >= end:
+            return
+        time.sleep(0.02)
+
+
+def wait_for(condition, timeout=10.0):
+    end = time.monotonic() + timeout
+    while True:
+        pump()
+        try:
+            value = condition()
+        except Exception:  # the object went away or is not there yet
+            value = None
+        if value or time.monotonic() > end:
+            return value
+        time.sleep(0.05)
+
+
+def walk(root):
+    """Every object under root, but not the cells of an object that manages them,
+    as a reader walks a window."""
+    for i in range(root.childCount):
+        child = root.getChildAtIndex(i)
+        if child is None:
+            continue
+        yield child
+        if not child.getState().contains(pyatspi.STATE_MANAGES_DESCENDANTS):
+            yield from walk(child)
+
+
+def find(root, role, name=None):
+    for o in walk(root):
+        if o.getRoleName() == role and (name is None or o.name == name):
+            return o
+    return None
+
+
+def labels_of(obj):
+    """The texts of the objects that label obj."""
+    texts = []
+    for relation in obj.getRelationSet():
+        if relation.getRelationType() == pyatspi.RELATION_LABELLED_BY:
+            texts += [relation.getTarget(i).name for i in range(relation.getNTargets())]
+    return texts
+
+
+def text_of(obj):
+    t = obj.queryText()
+    return t.getText(0, t.characterCount)
+
+
+def keys(*names):
+    subprocess.run(["xdotool", "key", "--delay", "60", *names], check=True)
+
+
+def type_text(text):
+    subprocess.run(["xdotool", "type", "--delay", "60", text], check=True)
+
+
+def click(obj):
+    x, y, w, h = obj.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    subprocess.run(["xdotool", "mousemove", "--sync", str(x + w // 2), str(y + h // 2), "click", "1"], check=True)
+
+
+class Events:
+    """The events of the given kinds the program sends from now on."""
+
+    def __init__(self, *kinds):
+        self.kinds = kinds
+        self.seen = []
+        pyatspi.Registry.registerEventListener(self._on, *kinds)
+
+    def _on(self, event):
+        self.seen.append(event)
+
+    def stop(self):
+        pyatspi.Registry.deregisterEventListener(self._on, *self.kinds)
+
+    def focused_cell(self, name, timeout=10.0):
+        """The cell named name once it was announced as the focused one."""
+
+        def announced():
+            for e in self.seen:
+                cell = e.any_data if e.type.startswith("object:active-descendant-changed") else e.source
+                if e.type.startswith("object:state-changed:focused") and not e.detail1:
+                    continue
+                try:
+                    if cell.name == name and cell.getState().contains(pyatspi.STATE_FOCUSED):
+                        return cell
+                except Exception:
+                    pass
+            return None
+
+        return wait_for(announced, timeout)
+
+
+class Corvman(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix="corv-a11y-")
+        os.makedirs(os.path.join(self.folder, "bin"))
+        os.makedirs(os.path.join(self.folder, "LOG"))
+        runtime = os.path.join(self.folder, "run")
+        os.mkdir(runtime, 0o700)
+        shutil.copy(PROGRAM, os.path.join(self.folder, "bin", "corvman"))
+        self.register = os.path.join(self.folder, "LOG", "REGLIST.CSV")
+        with open(self.register, "wb") as f:
+            for i in range(1, RECORDS + 1):
+                f.write((",".join(f'"{v}"' for v in record(i)) + "\r\n").encode())
+        env = dict(os.environ, XDG_RUNTIME_DIR=runtime)
+        env.pop("NO_AT_BRIDGE", None)
+        self.process = subprocess.Popen([os.path.join(self.folder, "bin", "corvman")], env=env)
+        self.app = wait_for(self._app, 20)
+        self.assertIsNotNone(self.app, "the program did not show up on the accessibility bus")
+        self.frame = wait_for(lambda: find(self.app, "frame", "Corvane Manager"))
+        self.table = wait_for(lambda: self._table_when_filled())
+        self.assertIsNotNone(self.table, "no table named Registration List with the register's rows")
+
+    def tearDown(self):
+        self.process.kill()
+        self.process.wait()
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    def _app(self):
+        desktop = pyatspi.Registry.getDesktop(0)
+        for app in desktop:
+            if app is not None and app.get_process_id() == self.process.pid:
+                return app
+        return None
+
+    def _table_when_filled(self):
+        table = find(self.frame, "table", "Registration List")
+        return table if table and table.queryTable().nRows == RECORDS else None
+
+    def register_bytes(self):
+        with open(self.register, "rb") as f:
+            return f.read()
+
+    def cell(self, row, column):
+        return self.table.queryTable().getAccessibleAt(row, column)
+
+    def status(self):
+        return find(self.frame, "status bar").name
+
+    def window(self, title):
+        """The program's top-level window with that title (GTK calls a dialog a frame)."""
+        for i in range(self.app.childCount):
+            w = self.app.getChildAtIndex(i)
+            if w is not None and w.name == title and w.getState().contains(pyatspi.STATE_SHOWING):
+                return w
+        return None
+
+    def focused(self, root):
+        for o in walk(root):
+            if o.getState().contains(pyatspi.STATE_FOCUSED):
+                return o
+        return None
+
+
+class ListTest(Corvman):
+    def test_list_is_a_table_of_the_register_with_its_column_headers(self):
+        table = self.table.queryTable()
+        self.assertEqual(table.nColumns, 6)
+        self.assertEqual([table.getColumnHeader(c).name for c in range(6)], CAPTIONS)
+        self.assertEqual([table.getColumnDescription(c) for c in range(6)], CAPTIONS)
+        for row in (0, 1, RECORDS - 1):
+            self.assertEqual([self.cell(row, c).name for c in range(6)], record(row + 1))
+        cell = self.cell(1, 2)
+        self.assertEqual(cell.getRoleName(), "table cell")
+        self.assertEqual(table.getRowAtIndex(cell.getIndexInParent()), 1)
+        self.assertEqual(table.getColumnAtIndex(cell.getIndexInParent()), 2)
+        self.assertEqual(cell.queryTableCell().get_position(), (True, 1, 2))
+        self.assertEqual(cell.parent, self.table)
+        self.assertEqual(self.status(), "Registration List: 20 item(s)")
+
+    def test_arrow_keys_move_the_focused_cell_and_the_selection_that_readers_hear(self):
+        events = Events("object:active-descendant-changed", "object:state-changed:focused")
+        click(self.cell(0, 2))
+        self.assertIsNotNone(events.focused_cell("ID001"), "the clicked row was not announced")
+        # The status bar follows clicks (keyboard moves leave it), and readers read it.
+        self.assertEqual(wait_for(lambda: self.status() if "Active" in self.status() else None),
+                         "Registration List: 1 item(s) selected, Active item: 1")
+        keys("Down")
+        cell = events.focused_cell("ID002")
+        self.assertIsNotNone(cell, "Down did not announce the next row")
+        table = self.table.queryTable()
+        self.assertEqual(table.getRowAtIndex(cell.getIndexInParent()), 1)
+        self.assertTrue(self.table.getState().contains(pyatspi.STATE_FOCUSED))
+        self.assertTrue(wait_for(lambda: table.isRowSelected(1) and not table.isRowSelected(0)))
+        self.assertTrue(cell.getState().contains(pyatspi.STATE_SELECTED))
+
+        keys("shift+Down")
+        self.assertIsNotNone(events.focused_cell("ID003"))
+        self.assertTrue(wait_for(lambda: table.nSelectedRows == 2))
+        self.assertEqual(sorted(table.getSelectedRows()), [1, 2])
+        self.assertEqual(self.table.querySelection().nSelectedChildren, 2)
+        self.assertEqual(self.table.querySelection().getSelectedChild(1).name, "ID003")
+        events.stop()
+
+    def test_find_moves_the_focus_to_the_found_row_and_announces_it(self):
+        events = Events("object:active-descendant-changed", "object:state-changed:focused")
+        find_field = find(self.frame, "text", "Find Item")
+        click(find_field)
+        self.assertTrue(wait_for(lambda: find_field.getState().contains(pyatspi.STATE_FOCUSED)))
+        type_text("ID015")
+        keys("Return")
+        cell = events.focused_cell("ID015")
+        self.assertIsNotNone(cell, "the found row was not announced")
+        self.assertEqual(self.table.queryTable().getRowAtIndex(cell.getIndexInParent()), 14)
+        self.assertEqual([self.cell(14, c).name for c in range(6)], record(15))
+        events.stop()
+
+
+class FieldTest(Corvman):
+    def test_every_field_is_named_by_its_caption(self):
+        for role, name, caption in [("text", "Registration ID", "Registration ID:"),
+                                    ("text", "License Key", "License Key:"),
+                                    ("combo box", "Implementation", "Implementation:"),
+                                    ("text", "Messages", "Messages:"),
+                                    ("text", "E-mail Address", "E-mail Address:"),
+                                    ("text", "Find Item", "Find Item:")]:
+            with self.subTest(name=name):
+                field = find(self.frame, role, name)
+                self.assertIsNotNone(field, f"no {role} named {name}")
+                self.assertEqual(labels_of(field), [caption])
+        # No group caption or explanation labels anything.
+        self.assertEqual(labels_of(find(self.frame, "page tab list")), [])
+
+    def test_enter_shows_the_record_and_storing_asks_in_a_box_read_by_its_title(self):
+        click(self.cell(4, 0))
+        keys("Return")
+        reg_id = find(self.frame, "text", "Registration ID")
+        self.assertEqual(wait_for(lambda: text_of(reg_id) or None), "ID005")
+        note = find(self.frame, "text", "Messages")
+        self.assertEqual(text_of(note), "note 5")
+        click(note)
+        self.assertTrue(wait_for(lambda: note.getState().contains(pyatspi.STATE_FOCUSED)))
+        keys("End")
+        type_text(" paid")
+        keys("ctrl+s")
+        box = wait_for(lambda: find(self.app, "alert", "Confirm"))
+        self.assertIsNotNone(box, "no box named Confirm")
+        texts = [o.name for o in walk(box) if o.getRoleName() == "label"]
+        self.assertIn("The Registration ID ID005 already exists in Registration List.", " ".join(texts))
+        self.assertIn("Do you want to overwrite it?", " ".join(texts))
+        self.assertFalse(any("\r" in t for t in texts), texts)
+        keys("Return")
+        self.assertTrue(wait_for(lambda: b'"note 5 paid"' in self.register_bytes()))
+        self.assertEqual(wait_for(lambda: self.cell(4, 5).name if self.cell(4, 5).name != "note 5" else None),
+                         "note 5 paid")
+
+
+class DialogTest(Corvman):
+    def test_options_browse_buttons_are_named_and_group_captions_label_nothing(self):
+        click(find(self.frame, "text", "Find Item"))
+        keys("alt+t", "o")
+        dialog = wait_for(lambda: self.window("Options"))
+        self.assertIsNotNone(dialog)
+        for name in ("Browse for the register file", "Browse for the Registration Application"):
+            self.assertIsNotNone(find(dialog, "push button", name), name)
+        self.assertIsNone(find(dialog, "push button", "..."))
+        for button in ("OK", "Cancel", "Help"):
+            self.assertEqual(labels_of(find(dialog, "push button", button)), [], button)
+        fields = [o for o in walk(dialog) if o.getRoleName() == "text"]
+        self.assertEqual([labels_of(f) for f in fields], [["File:"], ["Application:"]])
+        keys("Escape")
+        self.assertTrue(wait_for(lambda: self.window("Options") is None))
+
+    def test_about_box_opens_with_ok_focused_each_time_and_labels_its_links(self):
+        click(find(self.frame, "text", "Find Item"))
+        for opening in range(2):
+            keys("alt+h", "a")
+            dialog = wait_for(lambda: self.window("About Corvane Manager"))
+            self.assertIsNotNone(dialog)
+            focused = wait_for(lambda: self.focused(dialog))
+            self.assertEqual((focused.getRoleName(), focused.name), ("push button", "OK"), f"opening {opening + 1}")
+            links = [o for o in walk(dialog) if "corvane.example" in o.name]
+            self.assertEqual([labels_of(link) for link in links], [["Internet: "], ["E-mail: "]])
+            # Leave the box with the focus elsewhere; the next opening starts at OK again.
+            keys("Tab", "Tab")
+            self.assertTrue(wait_for(lambda: self.focused(dialog).name != "OK"))
+            keys("Escape")
+            self.assertTrue(wait_for(lambda: self.window("About Corvane Manager") is None))
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
