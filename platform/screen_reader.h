@@ -24,7 +24,7 @@ public:
     virtual long SelectedRowCount() const = 0;
     virtual long NextSelectedRow(long after) const = 0;
     virtual void SetRowSelected(long row, bool selected) = 0;
-    // Where the cell is drawn, on the screen; empty when it is scrolled away.
+    // Where the cell is drawn, on the screen; empty when its row is scrolled away.
     virtual wxRect CellScreenRect(long row, int column) const = 0;
 };
 

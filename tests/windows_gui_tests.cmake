@@ -27,7 +27,10 @@ endif()
 # of the messenger's conversation that records what Send executes.
 add_executable(dde_peer_client wine/dde_peer_client.cpp)
 add_executable(dde_peer_server wine/dde_peer_server.cpp)
-foreach(peer dde_peer_client dde_peer_server)
+# And a plain reader of the system's accessibility layer, as a screen reader asks it.
+add_executable(msaa_reader wine/msaa_reader.cpp)
+target_link_libraries(msaa_reader PRIVATE oleacc ole32 oleaut32)
+foreach(peer dde_peer_client dde_peer_server msaa_reader)
   target_compile_options(${peer} PRIVATE -Wall -Wextra)
   target_link_options(${peer} PRIVATE -static)
 endforeach()
@@ -43,11 +46,14 @@ if(CORV_XDOTOOL)
   add_test(NAME Wine.HelpViewerAndRegistrationApplicationStartThroughTheShell
            COMMAND bash ${wine_tests}/help_test.sh $<TARGET_FILE:corvman> ${CMAKE_BINARY_DIR}/Help/Orrin.chm)
   add_test(NAME Wine.PrintThroughTheDialogWritesEveryLine COMMAND bash ${wine_tests}/print_test.sh $<TARGET_FILE:corvman>)
+  add_test(NAME Wine.AScreenReaderReadsEveryFieldByItsCaption
+           COMMAND bash ${wine_tests}/screen_reader_test.sh $<TARGET_FILE:corvman> $<TARGET_FILE:msaa_reader>)
   add_test(NAME Wine.InstallerInstallsRunsAndUninstallsKeepingTheRegister
            COMMAND bash ${wine_tests}/installer_test.sh ${CMAKE_BINARY_DIR}/corvman-${PROJECT_VERSION}-win64.exe
                    ${CMAKE_BINARY_DIR}/corvman-${PROJECT_VERSION}-win64.zip)
   set_tests_properties(Wine.HandOverBringsTheRunningInstanceToTheFront Wine.SendExecutesTheKeyOnAnyMessengerServer
                        Wine.HelpViewerAndRegistrationApplicationStartThroughTheShell
                        Wine.PrintThroughTheDialogWritesEveryLine Wine.InstallerInstallsRunsAndUninstallsKeepingTheRegister
+                       Wine.AScreenReaderReadsEveryFieldByItsCaption
                        PROPERTIES RUN_SERIAL TRUE LABELS gui TIMEOUT 180)
 endif()

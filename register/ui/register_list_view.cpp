@@ -94,9 +94,9 @@ void RegisterListView::SetRowSelected(long row, bool selected) {
 wxRect RegisterListView::CellScreenRect(long row, int column) const {
     const long top = GetTopItem();
     wxRect rect;
+    // A row on the screen shows all its cells, also those scrolled away to the
+    // side: a reader reads the whole row, as the operator who sees it scrolls.
     if (row < top || row > top + GetCountPerPage() || !GetSubItemRect(row, column, rect)) return wxRect();
-    rect.Intersect(GetClientRect());
-    if (rect.IsEmpty()) return wxRect();
     rect.SetPosition(ClientToScreen(rect.GetPosition()));
     return rect;
 }
