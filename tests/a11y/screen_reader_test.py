@@ -81,6 +81,16 @@ def labels_of(obj):
     return texts
 
 
+def labelling(root):
+    """Which label labels what under root: label text -> the targets' names."""
+    links = {}
+    for o in walk(root):
+        for relation in o.getRelationSet():
+            if relation.getRelationType() == pyatspi.RELATION_LABEL_FOR:
+                links[o.name] = [relation.getTarget(i).name for i in range(relation.getNTargets())]
+    return links
+
+
 def text_of(obj):
     t = obj.queryText()
     return t.getText(0, t.characterCount)
@@ -196,6 +206,8 @@ class Corvman(unittest.TestCase):
 class ListTest(Corvman):
     def test_list_is_a_table_of_the_register_with_its_column_headers(self):
         table = self.table.queryTable()
+        # A reader must not walk a million rows' cells: the table says it manages them.
+        self.assertTrue(self.table.getState().contains(pyatspi.STATE_MANAGES_DESCENDANTS))
         self.assertEqual(table.nColumns, 6)
         self.assertEqual([table.getColumnHeader(c).name for c in range(6)], CAPTIONS)
         self.assertEqual([table.getColumnDescription(c) for c in range(6)], CAPTIONS)
@@ -208,6 +220,19 @@ class ListTest(Corvman):
         self.assertEqual(cell.queryTableCell().get_position(), (True, 1, 2))
         self.assertEqual(cell.parent, self.table)
         self.assertEqual(self.status(), "Registration List: 20 item(s)")
+
+    def test_rows_another_program_writes_reach_the_table(self):
+        old_cell = self.cell(2, 0)
+        with open(self.register, "ab") as f:
+            f.write((",".join(f'"{v}"' for v in record(RECORDS + 1)) + "\r\n").encode())
+        table = self.table.queryTable()
+        self.assertTrue(wait_for(lambda: table.nRows == RECORDS + 1), "the table kept its old row count")
+        self.assertEqual([self.cell(RECORDS, c).name for c in range(6)], record(RECORDS + 1))
+        self.assertEqual(self.cell(2, 0).name, "ID003")
+        # A cell asked for before the rows were read again is gone, as a reader expects.
+        self.assertTrue(wait_for(lambda: old_cell.getState().contains(pyatspi.STATE_DEFUNCT)))
+        self.assertEqual(wait_for(lambda: self.status() if "21" in self.status() else None),
+                         "Registration List: 21 item(s)")
 
     def test_arrow_keys_move_the_focused_cell_and_the_selection_that_readers_hear(self):
         events = Events("object:active-descendant-changed", "object:state-changed:focused")
@@ -259,8 +284,12 @@ class FieldTest(Corvman):
                 field = find(self.frame, role, name)
                 self.assertIsNotNone(field, f"no {role} named {name}")
                 self.assertEqual(labels_of(field), [caption])
-        # No group caption or explanation labels anything.
-        self.assertEqual(labels_of(find(self.frame, "page tab list")), [])
+        # The captions label their fields, and nothing else labels anything
+        # (neither a group's caption nor an explanation).
+        self.assertEqual(labelling(self.frame), {
+            "Registration ID:": ["Registration ID"], "License Key:": ["License Key"],
+            "Implementation:": ["Implementation"], "Messages:": ["Messages"],
+            "E-mail Address:": ["E-mail Address"], "Find Item:": ["Find Item"]})
 
     def test_enter_shows_the_record_and_storing_asks_in_a_box_read_by_its_title(self):
         click(self.cell(4, 0))
@@ -295,10 +324,10 @@ class DialogTest(Corvman):
         for name in ("Browse for the register file", "Browse for the Registration Application"):
             self.assertIsNotNone(find(dialog, "push button", name), name)
         self.assertIsNone(find(dialog, "push button", "..."))
-        for button in ("OK", "Cancel", "Help"):
-            self.assertEqual(labels_of(find(dialog, "push button", button)), [], button)
         fields = [o for o in walk(dialog) if o.getRoleName() == "text"]
         self.assertEqual([labels_of(f) for f in fields], [["File:"], ["Application:"]])
+        # Only those two label anything: no group's caption labels the next group or OK.
+        self.assertEqual(sorted(labelling(dialog)), ["Application:", "File:"])
         keys("Escape")
         self.assertTrue(wait_for(lambda: self.window("Options") is None))
 
