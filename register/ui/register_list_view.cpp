@@ -58,15 +58,30 @@ RegisterListView::RegisterListView(wxWindow* parent, const RegisterModel& model)
     }
 
     // The rows' window takes the focus: it is the table a screen reader reads.
+    // Whatever may have moved the focused row or the selection (the list's own
+    // events, keys, clicks, the focus coming or going) is told to readers once
+    // it has been handled; the list is not looked at otherwise.
     m_screenReaders = ShowToScreenReaders(m_rows, "Registration List", *this);
     Bind(wxEVT_LIST_ITEM_FOCUSED, [this](wxListEvent& event) {
         event.Skip();
         m_focusHint = event.GetIndex();
+        m_readersToTell = true;
     });
-    // Whatever moved the focus or the selection (keys, clicks, Find, a fresh
-    // reading of the file), readers hear of it once the event is handled.
+    const auto mayHaveChanged = [this](wxEvent& event) {
+        event.Skip();
+        m_readersToTell = true;
+    };
+    Bind(wxEVT_LIST_ITEM_SELECTED, mayHaveChanged);
+    Bind(wxEVT_LIST_ITEM_DESELECTED, mayHaveChanged);
+    m_rows->Bind(wxEVT_KEY_UP, mayHaveChanged);
+    m_rows->Bind(wxEVT_LEFT_UP, mayHaveChanged);
+    m_rows->Bind(wxEVT_RIGHT_UP, mayHaveChanged);
+    m_rows->Bind(wxEVT_SET_FOCUS, mayHaveChanged);
+    m_rows->Bind(wxEVT_KILL_FOCUS, mayHaveChanged);
     Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
         event.Skip();
+        if (!m_readersToTell) return;
+        m_readersToTell = false;
         m_screenReaders->Update();
     });
 }
@@ -148,6 +163,7 @@ void RegisterListView::ModelChanged() {
     SetItemCount(static_cast<long>(m_model.Size()));
     Refresh();
     m_screenReaders->RowsReplaced();
+    m_readersToTell = true;
 }
 
 std::vector<size_t> RegisterListView::SelectedRows() const {
@@ -167,6 +183,7 @@ std::optional<size_t> RegisterListView::FirstSelectedRow() const {
 
 void RegisterListView::DeselectAll() {
     if (GetItemCount() > 0) SetItemState(-1, 0, wxLIST_STATE_SELECTED);
+    m_readersToTell = true;
 }
 
 void RegisterListView::ScrollRowToTop(long row, bool toLeftEdge) {

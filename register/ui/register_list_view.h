@@ -91,6 +91,7 @@ private:
     // Where the focused row was last seen: finding it afresh walks the rows above it.
     mutable long m_focusHint = -1;
     std::unique_ptr<TableForScreenReaders> m_screenReaders;
+    bool m_readersToTell = false;  // the focused row or the selection may have changed
 };
 
 }  // namespace corv
