@@ -62,7 +62,7 @@ public:
     wxPoint TopLevelOrigin() const;
 
 private:
-    static void OnFocusIn(GtkWidget*, GdkEvent*, gpointer self);
+    static gboolean OnFocusIn(GtkWidget*, GdkEvent*, gpointer self);
     void AnnounceFocusedRow();
     void DropCells(bool keepFocusedRow);
 
@@ -486,10 +486,10 @@ void AtkTableReading::AnnounceFocusedRow() {
     g_object_unref(cell);
 }
 
-void AtkTableReading::OnFocusIn(GtkWidget*, GdkEvent*, gpointer self) {
+gboolean AtkTableReading::OnFocusIn(GtkWidget*, GdkEvent*, gpointer self) {
     auto* reading = static_cast<AtkTableReading*>(self);
     // After GTK has told the readers that the table has the focus (it does so when idle).
-    if (reading->m_pendingAnnouncement) return;
+    if (reading->m_pendingAnnouncement) return FALSE;
     reading->m_pendingAnnouncement = g_idle_add(
         [](gpointer self) -> gboolean {
             auto* reading = static_cast<AtkTableReading*>(self);
@@ -499,6 +499,7 @@ void AtkTableReading::OnFocusIn(GtkWidget*, GdkEvent*, gpointer self) {
             return G_SOURCE_REMOVE;
         },
         reading);
+    return FALSE;  // the focus goes on to everyone else who listens
 }
 
 void AtkTableReading::Update() {

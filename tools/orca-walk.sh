@@ -6,18 +6,20 @@
 # printed (from its debug log, "SPEECH OUTPUT").
 # Needs a display (xvfb-run -a), Orca (apt-get install orca) and the test
 # packages of tools/install-deps.sh.
-# usage: tools/orca-walk.sh [BUILD_DIR]
+# Each step is printed with how long Orca took to say the first thing after it.
+# usage: tools/orca-walk.sh [BUILD_DIR] [RECORDS]    (20 records unless told)
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
+records=${2:-20}
 command -v orca >/dev/null || { echo "Orca is not installed (apt-get install orca)" >&2; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/bin" "$work/LOG" "$work/prefs" "$work/run"
 chmod 700 "$work/run"
 cp "$build/bin/corvman" "$work/bin/"
-for i in $(seq 1 20); do
-  printf '"ID%03d","12/01/2026","KEY-%03d","Standard","user%d@example.com","note %d"\r\n' "$i" "$i" "$i" "$i"
-done >"$work/LOG/REGLIST.CSV"
+awk -v n="$records" 'BEGIN { for (i = 1; i <= n; i++)
+  printf "\"ID%03d\",\"12/01/2026\",\"KEY-%03d\",\"Standard\",\"user%d@example.com\",\"note %d\"\r\n", i, i, i, i }' \
+  >"$work/LOG/REGLIST.CSV"
 
 export WORK=$work
 dbus-run-session -- bash -c '
@@ -46,7 +48,7 @@ dbus-run-session -- bash -c '
   for try in 1 2 3; do
     say "Orca+KP_Enter twice";   xdotool keydown Insert; sleep 0.3; xdotool key KP_Enter; sleep 0.1
                                  xdotool key KP_Enter; sleep 0.3; xdotool keyup Insert; sleep 3
-    grep -q "statusbar" "$WORK/orca.debug" && break
+    grep -q "SPEECH OUTPUT: .*statusbar" "$WORK/orca.debug" && break
   done
   kill "${pids[@]}" 2>/dev/null
 '
@@ -57,9 +59,23 @@ log = open(sys.argv[1], encoding="utf-8", errors="replace").read()
 said = [(m.group(1), m.group(2)) for m in
         re.finditer(r"^(\d\d:\d\d:\d\d\.\d+) - SPEECH OUTPUT: '(.*?)' ?\{", log, re.M | re.S)]
 steps = [tuple(line.rstrip("\n").split(" === ", 1)) for line in open(sys.argv[2])]
+seconds = lambda t: sum(float(x) * f for x, f in zip(t.split(":"), (3600, 60, 1)))
+step_at = None
 for when, text in sorted(said + [(t, "=== " + s) for t, s in steps]):
     text = " ".join(text.split())
-    if not re.fullmatch(r"(.|left (control|shift|alt)|return|space)", text):
-        print(text)
+    if text.startswith("=== "):
+        if step_at:
+            print("   (nothing said)")
+        step_at = when
+        print(text, end="")
+        continue
+    if re.fullmatch(r"(.|left (control|shift|alt)|return|space)", text):
+        continue
+    if step_at:
+        print(f"   (first words after {seconds(when) - seconds(step_at):.2f} s)")
+        step_at = None
+    print(text)
+if step_at:
+    print("   (nothing said)")
 PY
 echo "the register's line afterwards: $(sed -n 5p "$work/LOG/REGLIST.CSV")"
