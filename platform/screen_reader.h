@@ -37,7 +37,8 @@ public:
     // Tells screen readers what changed since the last call: the focused row,
     // the selection. Cheap when nothing did.
     virtual void Update() = 0;
-    // The rows were replaced: cells asked for before are gone.
+    // The rows were replaced: cells asked for before are gone. The focused row
+    // and the selection are told at the next Update, once they are restored.
     virtual void RowsReplaced() = 0;
 };
 // focusWindow is the window that takes the keyboard focus for the table;

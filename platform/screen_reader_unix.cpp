@@ -526,7 +526,6 @@ void AtkTableReading::RowsReplaced() {
     m_focused = -1;
     g_signal_emit_by_name(m_accessible, "model-changed");
     g_signal_emit_by_name(m_accessible, "visible-data-changed");
-    Update();
 }
 
 std::unique_ptr<TableForScreenReaders> ShowToScreenReaders(wxWindow* focusWindow, const wxString& name,

@@ -2,6 +2,8 @@
 
 #include <wx/scrolwin.h>
 
+#include <iterator>
+
 #include "design_size.h"
 #include "pictures.h"
 #include "register/register_model.h"
@@ -89,7 +91,8 @@ RegisterListView::RegisterListView(wxWindow* parent, const RegisterModel& model)
 RegisterListView::~RegisterListView() = default;
 
 wxString RegisterListView::ColumnCaption(int column) const {
-    return column >= 0 && column < 6 ? wxString(kColumnCaptions[column]) : wxString();
+    return column >= 0 && column < static_cast<int>(std::size(kColumnCaptions)) ? wxString(kColumnCaptions[column])
+                                                                               : wxString();
 }
 
 long RegisterListView::FocusedRow() const {
