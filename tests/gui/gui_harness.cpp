@@ -24,6 +24,15 @@ void Pump(int ms) {
     } while (std::chrono::steady_clock::now() < end);
 }
 
+bool WaitUntil(const std::function<bool()>& condition, int ms) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        Pump(30);
+    }
+    return true;
+}
+
 void TypeLetter(char32_t letter) {
 #ifdef _WIN32
     INPUT keys[2] = {};
@@ -91,10 +100,11 @@ void MainWindowTest::WriteRegister(const std::string& bytes) {
 }
 
 void MainWindowTest::Start() {
-    // The pointer out of the way: a toolbar button under it would refresh the status bar.
-    wxUIActionSimulator().MouseMove(0, 0);
     frame = new TFormMain(StartupContext{Bin("corvman"), false, &dialogs, &shell, {}, nullptr});
     frame->Show();
+    // The pointer out of the way: a toolbar button under it would refresh the status bar.
+    // (The simulator takes the display's scale from a shown window, so it moves after Show.)
+    wxUIActionSimulator().MouseMove(0, 0);
     frame->Raise();
     Pump(300);
 }

@@ -10,6 +10,7 @@
 
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -32,6 +33,10 @@ namespace corv::test {
 
 // Lets the window process what is queued for about ms milliseconds.
 void Pump(int ms = 50);
+
+// Polls a condition (pumping the test's own events) until it holds or ms pass:
+// for what an input event brings, which a loaded machine may deliver late.
+bool WaitUntil(const std::function<bool()>& condition, int ms);
 
 // Types one letter as a key event of the system's: on X through its keysym
 // (Latin-1 letters are their own keysyms, mapped by the test's main), on

@@ -184,12 +184,11 @@ TEST_F(ListTest, HotRowFollowsThePointer) {
     WriteRegister(SampleRegister(3));
     Start();
     wxUIActionSimulator sim;
+    auto* list = frame->FrameList()->ListViewList;
     sim.MouseMove(RowPoint(1));
-    Pump(100);
-    EXPECT_EQ(frame->FrameList()->ListViewList->HotRow(), 1);
+    EXPECT_TRUE(WaitUntil([&] { return list->HotRow() == 1; }, 3000)) << list->HotRow();
     sim.MouseMove(frame->FrameView()->EditNote->ClientToScreen(wxPoint(5, 5)));
-    Pump(100);
-    EXPECT_EQ(frame->FrameList()->ListViewList->HotRow(), -1);
+    EXPECT_TRUE(WaitUntil([&] { return list->HotRow() == -1; }, 3000)) << list->HotRow();
 }
 
 TEST_F(ListTest, MenuHighlightShowsItsLongHintAndAToolbarButtonTheNormalPanels) {

@@ -84,15 +84,6 @@ std::optional<int> WaitExit(pid_t child, int ms) {
     }
 }
 
-bool WaitUntil(const std::function<bool()>& condition, int ms) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        Pump(30);
-    }
-    return true;
-}
-
 std::string CommandOutput(const std::string& command) {
     std::string out;
     if (FILE* pipe = ::popen(command.c_str(), "r")) {

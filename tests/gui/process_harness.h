@@ -4,7 +4,6 @@
 // folder for their sockets and locks, starting, waiting for and stopping them.
 #include <sys/types.h>
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,8 +41,5 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>
 std::optional<int> WaitExit(pid_t child, int ms);
 // What a shell command prints on its standard output, whole.
 std::string CommandOutput(const std::string& command);
-
-// Polls a condition (pumping the test's own events) until it holds or ms pass.
-bool WaitUntil(const std::function<bool()>& condition, int ms);
 
 }  // namespace corv::test
