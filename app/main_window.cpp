@@ -1,6 +1,7 @@
 // The main window's creation, start-up order, Options and close-down.
 #include "main_window.h"
 
+#include <wx/evtloop.h>
 #include <wx/sizer.h>
 #include <wx/splitter.h>
 #include <wx/statusbr.h>
@@ -34,6 +35,11 @@ TFormMain::TFormMain(const StartupContext& context)
         else
             m_document.StartLoading(PeekRegistrationFile(*m_settings, m_paths));
     }
+    // While the register's file work runs on its own thread, the window goes on
+    // answering: paints, keys and clicks are served between the looks.
+    m_document.SetWhileWaiting([] {
+        if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) loop->YieldFor(wxEVT_CATEGORY_ALL);
+    });
     SetSize(DesignSize(this, wxSize(kDesignWidth, kDesignHeight)));
     BuildWindow();
     BindCommands();
@@ -92,7 +98,10 @@ void TFormMain::FormCreate() {
         FillRegistrationList();
         RefreshStatusBar();
     } catch (const std::exception& e) {
-        // The rest of start-up is skipped; the window keeps its design size.
+        // The rest of start-up is skipped; the window keeps its design size. A
+        // register that could not be reached is looked for again, and its rows
+        // come into the list once it can be.
+        if (!m_document.Path().empty()) m_watch->Watch(m_document.Path());
         ShowApplicationError(e.what());
         return;
     }
@@ -102,6 +111,7 @@ void TFormMain::FormCreate() {
 }
 
 void TFormMain::ShowOptions() {
+    if (m_document.Busy()) return;  // a write under way: the register stays put until it ends
     TFormOption* options = FormOption();
     if (options->Open(m_options) != wxID_OK) return;
     const bool reload = ApplyOptions(*m_settings, m_options, FromDisplay(options->EditListFile->GetValue()),
@@ -124,7 +134,8 @@ void TFormMain::FormCloseQuery(wxCloseEvent& event) {
         Destroy();
         return;
     }
-    if (m_closing && event.CanVeto()) {
+    // A write under way ends within its deadline; the window closes after it.
+    if ((m_closing || m_document.Waiting()) && event.CanVeto()) {
         event.Veto();
         return;
     }
@@ -132,7 +143,8 @@ void TFormMain::FormCloseQuery(wxCloseEvent& event) {
     if (HasUnwrittenChange() && event.CanVeto() &&
         !AskConfirmation(this, "The Registration List holds changes that could not be written to " +
                                    wxString::FromUTF8(m_document.Path()) +
-                                   ".\n\nDo you want to close without them?")) {
+                                   ".\n\nDo you want to close without them?",
+                                 true)) {
         event.Veto();
         return;
     }

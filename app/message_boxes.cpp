@@ -30,8 +30,8 @@ void ShowApplicationError(const std::string& message) {
     ShowModalWithArrow(box);
 }
 
-bool AskConfirmation(wxWindow* parent, const wxString& question) {
-    wxMessageDialog box(parent, question, "Confirm", wxYES_NO | wxICON_QUESTION);
+bool AskConfirmation(wxWindow* parent, const wxString& question, bool noByDefault) {
+    wxMessageDialog box(parent, question, "Confirm", wxYES_NO | wxICON_QUESTION | (noByDefault ? wxNO_DEFAULT : 0));
     return ShowModalWithArrow(box) == wxID_YES;
 }
 

@@ -18,8 +18,8 @@ std::string WithFullStop(std::string message);
 // The application's error box for an unexpected error in a command or handler.
 void ShowApplicationError(const std::string& message);
 
-// "Confirm" with Yes and No; true on Yes.
-bool AskConfirmation(wxWindow* parent, const wxString& question);
+// "Confirm" with Yes and No; true on Yes. With noByDefault, Enter answers No.
+bool AskConfirmation(wxWindow* parent, const wxString& question, bool noByDefault = false);
 
 // "Error" whose only button is "Cancel"; Esc closes it too.
 void ShowErrorBox(wxWindow* parent, const wxString& message);

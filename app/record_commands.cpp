@@ -46,6 +46,7 @@ void TFormMain::ClearRegistration() {
 }
 
 void TFormMain::StoreRegistration() {
+    if (m_document.Waiting()) return;  // one change at a time
     const Encoding encoding = Model().TextEncoding();
     RegistrationItem item = m_frameView->OnScreen(encoding);
     if (item.LicKey.empty()) return;
@@ -78,7 +79,7 @@ void TFormMain::StoreRegistration() {
 void TFormMain::DeleteRegistrationItems() {
     auto* list = m_frameList->ListViewList;
     const std::vector<size_t> rows = list->SelectedRows();
-    if (rows.empty()) return;
+    if (rows.empty() || m_document.Waiting()) return;
     // Taken before the question: the rows may be read afresh while it is open.
     const RegisterDocument::Selection chosen = m_document.Select(rows);
     // With more than one row selected (Find adds to the selection, perhaps out of

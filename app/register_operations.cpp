@@ -41,7 +41,10 @@ void TFormMain::WireRegisterDocument() {
 
 void TFormMain::FollowRegisterFile() {
     if (m_closing || m_document.Path().empty()) return;
-    m_document.ReloadIfChanged();
+    // The look runs on its own thread: a share that does not answer never
+    // holds the window. What it found is taken here, on the window's thread.
+    if (m_document.TakeChanges()) return;
+    m_document.LookForChanges([this] { CallAfter([this] { FollowRegisterFile(); }); });
 }
 
 std::optional<size_t> TFormMain::FindRegistrationItem(const std::string& text, bool whole) const {

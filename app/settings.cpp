@@ -4,9 +4,20 @@
 
 namespace corv {
 
+namespace {
+
+// A register path names no register when nothing is there in a folder that is
+// there. A folder that cannot be reached (a share that is down) keeps its path:
+// the load tells the operator, and the setting still names the team's register.
+bool NamesNoRegister(const std::string& configured) {
+    return configured.empty() || (!FileExists(configured) && FolderReachable(configured));
+}
+
+}  // namespace
+
 void ReadSettings(IniFile& ini, const ProgramPaths& paths, OptionStrc& options) {
     options.RegistrationFile = ini.ReadString(kSectionRegistrationFile, kKeyFileName, "");
-    if (options.RegistrationFile.empty() || !FileExists(options.RegistrationFile)) {
+    if (NamesNoRegister(options.RegistrationFile)) {
         ini.WriteString(kSectionRegistrationFile, kKeyFileName, paths.DefaultRegisterFile);
         options.RegistrationFile = paths.DefaultRegisterFile;
     }
@@ -15,7 +26,7 @@ void ReadSettings(IniFile& ini, const ProgramPaths& paths, OptionStrc& options) 
 
 std::string PeekRegistrationFile(const IniFile& ini, const ProgramPaths& paths) {
     const std::string configured = ini.ReadString(kSectionRegistrationFile, kKeyFileName, "");
-    return configured.empty() || !FileExists(configured) ? paths.DefaultRegisterFile : configured;
+    return NamesNoRegister(configured) ? paths.DefaultRegisterFile : configured;
 }
 
 void WriteSettings(IniFile& ini, const OptionStrc& options) {

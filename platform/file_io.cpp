@@ -1,11 +1,231 @@
-#include <algorithm>
-#include <cstring>
-
+// What the file layer does the same on every system: the writers' lock file,
+// the temporaries' names and their sweep, the trial of whether a folder lets an
+// open file be replaced, and the atomic writer's buffer. The system calls
+// underneath are in file_io_<system>.cpp.
 #include "file_io.h"
 
-// What the atomic writer does the same on every system: it collects the bytes
-// in its buffer, which each system's Flush writes out.
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <random>
+
+#include "file_io_system.h"
+
 namespace corv {
+
+namespace {
+
+int64_t Now() {
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// Host names go into file names: letters, digits and "-" only.
+std::string HostForNames() {
+    std::string host = sys::HostName();
+    for (char& c : host)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-') c = '-';
+    return host.empty() ? "host" : host;
+}
+
+std::string RandomLetters(size_t count) {
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    static std::mutex guard;
+    static std::mt19937_64 random{std::random_device{}() ^ static_cast<uint64_t>(sys::ProcessId())};
+    std::lock_guard<std::mutex> hold(guard);
+    std::string letters(count, 'a');
+    for (char& c : letters) c = kLetters[random() % (sizeof kLetters - 1)];
+    return letters;
+}
+
+// ".<name>.<host>.<pid>.<six letters>.tmp": who made it, so that no computer
+// and no process removes a temporary that a live writer still writes.
+struct TemporaryOwner {
+    std::string host;
+    int64_t pid = 0;
+};
+
+std::optional<TemporaryOwner> OwnerOfTemporary(const std::string& candidate, const std::string& prefix) {
+    static const std::string kSuffix = ".tmp";
+    if (candidate.size() <= prefix.size() + kSuffix.size() ||
+        candidate.compare(candidate.size() - kSuffix.size(), kSuffix.size(), kSuffix) != 0)
+        return std::nullopt;
+    const std::string middle = candidate.substr(prefix.size(), candidate.size() - prefix.size() - kSuffix.size());
+    const size_t lettersDot = middle.rfind('.');
+    if (lettersDot == std::string::npos || middle.size() - lettersDot - 1 != 6) return std::nullopt;
+    const size_t pidDot = middle.rfind('.', lettersDot - 1);
+    if (pidDot == std::string::npos || pidDot == 0) return std::nullopt;
+    const std::string pid = middle.substr(pidDot + 1, lettersDot - pidDot - 1);
+    if (pid.empty() || pid.size() > 18 || !std::all_of(pid.begin(), pid.end(), ::isdigit)) return std::nullopt;
+    return TemporaryOwner{middle.substr(0, pidDot), std::stoll(pid)};
+}
+
+std::string LockContent() {
+    return "corvman writer lock\nuser=" + sys::UserName() + "\nhost=" + sys::HostName() +
+           "\npid=" + std::to_string(sys::ProcessId()) + "\nsince=" + std::to_string(Now()) + "\n";
+}
+
+// What a lock file says; a file being written by its maker, or another
+// program's, says nothing and counts from its own time.
+LockHolder ParseHolder(const std::string& content, const std::string& lockPath) {
+    LockHolder holder;
+    size_t at = 0;
+    while (at < content.size()) {
+        size_t end = content.find('\n', at);
+        if (end == std::string::npos) end = content.size();
+        const std::string line = content.substr(at, end - at);
+        at = end + 1;
+        const size_t eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        const std::string key = line.substr(0, eq), value = line.substr(eq + 1);
+        try {
+            if (key == "user") holder.user = value;
+            else if (key == "host") holder.host = value;
+            else if (key == "pid") holder.pid = std::stoll(value);
+            else if (key == "since") holder.since = std::stoll(value);
+        } catch (const std::exception&) {
+        }
+    }
+    if (holder.since == 0) holder.since = sys::ModifiedSeconds(lockPath).value_or(Now());
+    if (holder.user.empty()) holder.user = "another program";
+    if (holder.host.empty()) holder.host = "an unknown computer";
+    return holder;
+}
+
+bool IsStale(const LockHolder& holder) {
+    if (holder.host == sys::HostName() && holder.pid > 0 && !sys::ProcessRunning(holder.pid)) return true;
+    return Now() - holder.since > WriterLock::kStaleLockSeconds;
+}
+
+// Removes a stale lock file, unless another writer has meanwhile taken the lock
+// anew: breakers take turns through a second exclusive file.
+void BreakStaleLock(const std::string& lockPath, const std::string& staleContent) {
+    const std::string breaking = lockPath + ".break";
+    if (sys::CreateExclusive(breaking, LockContent()) != sys::Create::Made) {
+        // A breaker that died mid-way leaves its file: a few seconds settle that.
+        const auto made = sys::ModifiedSeconds(breaking);
+        if (made && Now() - *made > 10) sys::RemoveFile(breaking);
+        return;
+    }
+    std::string now;
+    if (sys::ReadSmallFile(lockPath, now, 4096) && now == staleContent) sys::RemoveFile(lockPath);
+    sys::RemoveFile(breaking);
+}
+
+}  // namespace
+
+std::string NewTemporaryPath(const std::string& folder, const std::string& name) {
+    return folder + "." + name + "." + HostForNames() + "." + std::to_string(sys::ProcessId()) + "." +
+           RandomLetters(6) + ".tmp";
+}
+
+std::string DescribeHolder(const LockHolder& holder) {
+    const std::time_t since = static_cast<std::time_t>(holder.since);
+    static std::mutex guard;  // localtime's result is shared
+    std::lock_guard<std::mutex> hold(guard);
+    const std::tm local = *std::localtime(&since);
+    char when[32];
+    std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &local);
+    return holder.user + " on " + holder.host + " since " + when;
+}
+
+WriterLock::WriterLock(const std::string& path, int timeoutMs) {
+    std::string folder, name;
+    sys::SplitPath(ResolveWriteTarget(path), folder, name);
+    m_lockPath = folder + "." + name + ".lock";
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        const std::string content = LockContent();
+        const sys::Create made = sys::CreateExclusive(m_lockPath, content);
+        if (made == sys::Create::Made) {
+            m_content = content;
+            return;
+        }
+        if (made == sys::Create::Failed) {
+            m_unavailable = true;
+            return;
+        }
+        std::string theirs;
+        if (!sys::ReadSmallFile(m_lockPath, theirs, 4096)) continue;  // let go meanwhile: try again
+        m_holder = ParseHolder(theirs, m_lockPath);
+        if (IsStale(m_holder)) {
+            BreakStaleLock(m_lockPath, theirs);
+            continue;
+        }
+        if (std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(timeoutMs)) return;
+        // Holders keep it for one write: polled, so that a share costs no more
+        // than a look every few milliseconds.
+        sys::PauseMs(10);
+    }
+}
+
+WriterLock::~WriterLock() {
+    if (m_content.empty()) return;
+    // A holder taken for stale (this process was stopped too long) has lost the
+    // lock to another writer: that writer's file stays.
+    std::string now;
+    if (sys::ReadSmallFile(m_lockPath, now, 4096) && now == m_content) sys::RemoveFile(m_lockPath);
+}
+
+void SweepStaleTemporaries(const std::string& path) {
+    std::string folder, name;
+    sys::SplitPath(ResolveWriteTarget(path), folder, name);
+    const std::string prefix = "." + name + ".";
+    const std::string host = HostForNames();
+    const int64_t now = Now();
+    for (const std::string& candidate : sys::NamesIn(folder, prefix)) {
+        const auto owner = OwnerOfTemporary(candidate, prefix);
+        if (!owner) continue;
+        const std::string full = folder + candidate;
+        const bool deadHere = owner->host == host && owner->pid != sys::ProcessId() && !sys::ProcessRunning(owner->pid);
+        const auto made = sys::ModifiedSeconds(full);
+        const bool old = made && now - *made > kStaleTemporarySeconds;
+        if (deadHere || old) sys::RemoveFile(full);
+    }
+}
+
+bool ReplacesOpenFiles(const std::string& path) {
+    std::string folder, name;
+    sys::SplitPath(ResolveWriteTarget(path), folder, name);
+    static std::mutex guard;
+    static std::map<std::string, bool> known;
+    {
+        std::lock_guard<std::mutex> hold(guard);
+        if (const auto it = known.find(folder); it != known.end()) return it->second;
+    }
+    // The trial: a file held open, and another renamed over it.
+    const std::string held = NewTemporaryPath(folder, name), over = NewTemporaryPath(folder, name);
+    bool replaces = false;
+    if (sys::CreateExclusive(held, "1") == sys::Create::Made) {
+        InputFile open;
+        if (open.Open(held) && sys::CreateExclusive(over, "2") == sys::Create::Made) {
+            replaces = sys::RenameOver(over, held);
+            if (!replaces) sys::RemoveFile(over);
+        }
+        open.Close();
+        sys::RemoveFile(held);
+    }
+    std::lock_guard<std::mutex> hold(guard);
+    known[folder] = replaces;
+    return replaces;
+}
+
+bool FolderReachable(const std::string& path) {
+    std::string folder, name;
+    sys::SplitPath(path, folder, name);
+    return folder.empty() || sys::IsFolder(folder);
+}
+
+std::string DisplayPath(const std::string& path) {
+    if (path.empty()) return path;
+    const std::u8string normal =
+        std::filesystem::path(std::u8string(path.begin(), path.end())).lexically_normal().u8string();
+    return std::string(normal.begin(), normal.end());
+}
 
 AtomicFileWriter::AtomicFileWriter(std::string path) : m_path(std::move(path)) {}
 
@@ -13,6 +233,7 @@ AtomicFileWriter::AtomicFileWriter(std::string path, const WriterLock&) : m_path
 
 AtomicFileWriter::~AtomicFileWriter() { Abort(); }
 
+// The bytes are collected in the buffer, which each system's Flush writes out.
 bool AtomicFileWriter::Write(std::string_view bytes) {
     if (m_fd < 0 || m_failed) return false;
     while (!bytes.empty()) {

@@ -28,42 +28,68 @@ struct FileIdentity {
 // that does not exist when nothing, or no regular file, is there.
 FileIdentity IdentityOf(const std::string& path);
 
-// The exclusive lock that every writer of ours holds on ".<name>.lock" beside
-// a file while it changes the file, never on the file itself. Taking it also
-// removes the temporaries that a crash of an earlier holder left.
+// Who holds the writers' lock of a register: what its lock file says.
+struct LockHolder {
+    std::string user, host;
+    int64_t pid = 0;
+    int64_t since = 0;  // seconds since 1970, by the holder's clock
+};
+// "USER on HOST since 2026-12-13 22:40:05" (local time), for messages.
+std::string DescribeHolder(const LockHolder& holder);
+
+// The lock that every writer of ours holds while it changes a file: a small
+// file ".<name>.lock" beside it, made with an exclusive create, which every
+// client of a shared folder sees (a lock held through one client's view of a
+// share is invisible through another's, so no lock on an open file will do).
+// It names its holder. A lock whose holder ran on this computer and runs no
+// more, or that is older than kStaleLockSeconds, is broken and taken over.
 class WriterLock {
 public:
+    static constexpr int64_t kStaleLockSeconds = 120;
+
     // Waits up to timeoutMs for the lock. Held() is false when it could not be
-    // had: the folder cannot be written, or another holder kept it too long.
+    // had: the folder cannot be written (Unavailable), or another holder kept
+    // it that long (Holder says who).
     WriterLock(const std::string& path, int timeoutMs);
     WriterLock(const WriterLock&) = delete;
     WriterLock& operator=(const WriterLock&) = delete;
+    // Removes the lock file, unless it is no longer the one this lock made.
     ~WriterLock();
-    bool Held() const { return m_fd >= 0; }
-    // Whether the lock file could not be made at all (as opposed to busy).
+    bool Held() const { return !m_content.empty(); }
     bool Unavailable() const { return m_unavailable; }
+    const LockHolder& Holder() const { return m_holder; }
 
 private:
-    int m_fd = -1;
+    std::string m_lockPath;
+    std::string m_content;  // what this lock wrote into its file, while held
     bool m_unavailable = false;
+    LockHolder m_holder;
 };
 
-// Removes the temporaries that a writer of ours killed between link and rename
-// left beside path, when there are any and no writer holds the lock now.
+// Removes the temporaries that writers of ours left beside path when they
+// were killed before their rename: those made on this computer by a process
+// that no longer runs, and any older than kStaleTemporarySeconds. A live
+// writer's temporary, on this computer or another, is left alone.
+inline constexpr int64_t kStaleTemporarySeconds = 30 * 60;
 void SweepStaleTemporaries(const std::string& path);
 
 // The path a writer really replaces: a symbolic link is followed to its file.
 std::string ResolveWriteTarget(const std::string& path);
 
-// Whether a file can be replaced while this process holds it open. Windows
-// refuses to rename over an open file (unless the file system offers the POSIX
-// rename, which not every Windows does); everywhere else the open file stays
-// readable as it was, under no name.
-#ifdef _WIN32
-inline constexpr bool kReplacesOpenFiles = false;
-#else
-inline constexpr bool kReplacesOpenFiles = true;
-#endif
+// Whether the folder of path lets a file be replaced while a program holds it
+// open: a local disk on most systems does; a share whose server refuses to
+// replace a file that any client holds open does not, and neither does a
+// Windows volume without the POSIX rename. Found out once per folder by
+// trying it; a folder where the trial cannot be made counts as one that does not.
+bool ReplacesOpenFiles(const std::string& path);
+
+// Whether the folder that would hold path is there: a share that cannot be
+// reached, or a folder taken away, is not.
+bool FolderReachable(const std::string& path);
+
+// The path as the operator reads it in a message: "." and ".." steps resolved
+// as text, nothing else touched. Paths are stored as they were given.
+std::string DisplayPath(const std::string& path);
 
 // A file opened for reading whole; closed by the destructor.
 class InputFile {
@@ -91,12 +117,12 @@ private:
 
 // Replaces a file so that a crash at any instant leaves the old file or the new
 // one whole: the bytes go to a temporary file in the same folder, which is
-// flushed to disk and renamed over the target, keeping the target's mode. The
-// temporary file has no name until the commit links it for the rename, so a
-// crash while it is written leaves no file behind. Writers of ours take an
-// exclusive WriterLock while they write: one they are given, or one they take
-// themselves. Destroying a writer that was not committed removes its
-// temporary file.
+// flushed to disk and renamed over the target, keeping the target's mode and
+// attributes. The temporary's name tells the computer and the process that
+// made it (see SweepStaleTemporaries); where the system can, it has no name at
+// all until the commit. Writers of ours take an exclusive WriterLock while they
+// write: one they are given, or one they take themselves. Destroying a writer
+// that was not committed removes its temporary file.
 class AtomicFileWriter {
 public:
     explicit AtomicFileWriter(std::string path);
@@ -126,7 +152,6 @@ private:
     void Abort();
 
     std::string m_path;
-    std::string m_tempPattern;  // ".<name>.XXXXXX" beside the target
     std::string m_tempPath;     // empty while the file being written has no name
     int m_fd = -1;
     std::unique_ptr<WriterLock> m_ownLock;  // when no lock was given

@@ -2,22 +2,28 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
+#include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
+#include <thread>
+
+#include "file_io_system.h"
 
 namespace corv {
 
 namespace {
 
 constexpr size_t kWriteBuffer = 1 << 20;
+constexpr int kOwnLockTimeoutMs = 10000;
+// A server that refuses to replace a file some client holds open for a moment
+// (a reader, a backup) is asked again for this long before the write fails.
+constexpr int kReplaceRetryMs = 3000;
 
 std::string FolderOf(const std::string& path) {
     const auto slash = path.find_last_of('/');
@@ -43,37 +49,103 @@ FileIdentity IdentityFromStat(const struct stat& st) {
     return id;
 }
 
+bool WriteWhole(int fd, const char* data, size_t size) {
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t put = ::write(fd, data + done, size - done);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return false;
+        done += static_cast<size_t>(put);
+    }
+    return true;
+}
+
+}  // namespace
+
+namespace sys {
+
 void SplitPath(const std::string& path, std::string& folder, std::string& name) {
     const auto slash = path.find_last_of('/');
     name = slash == std::string::npos ? path : path.substr(slash + 1);
     folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-// The ".<name>.XXXXXX" files in folder: under the writers' lock, a temporary
-// of ours is one that a crash left between link and rename.
-std::vector<std::string> Temporaries(const std::string& folder, const std::string& name) {
+Create CreateExclusive(const std::string& path, std::string_view content) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) return errno == EEXIST ? Create::Exists : Create::Failed;
+    const bool written = WriteWhole(fd, content.data(), content.size());
+    if (::close(fd) != 0 || !written) {
+        ::unlink(path.c_str());
+        return Create::Failed;
+    }
+    return Create::Made;
+}
+
+bool ReadSmallFile(const std::string& path, std::string& content, size_t limit) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+    if (fd < 0) return false;
+    content.assign(limit, '\0');
+    size_t done = 0;
+    for (;;) {
+        const ssize_t got = ::read(fd, content.data() + done, limit - done);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        done += static_cast<size_t>(got);
+        if (done == limit) break;
+    }
+    ::close(fd);
+    content.resize(done);
+    return true;
+}
+
+bool RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
+bool RenameOver(const std::string& from, const std::string& to) { return ::rename(from.c_str(), to.c_str()) == 0; }
+
+std::optional<int64_t> ModifiedSeconds(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
+    return static_cast<int64_t>(st.st_mtim.tv_sec);
+}
+
+std::vector<std::string> NamesIn(const std::string& folder, const std::string& prefix) {
     std::vector<std::string> found;
-    const std::string prefix = "." + name + ".";
     DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
     if (!dir) return found;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string candidate = entry->d_name;
-        if (candidate.size() != prefix.size() + 6 || candidate.compare(0, prefix.size(), prefix) != 0) continue;
-        const bool six = std::all_of(candidate.begin() + static_cast<long>(prefix.size()), candidate.end(),
-                                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
-        if (six) found.push_back(folder + candidate);
-    }
+    while (const dirent* entry = ::readdir(dir))
+        if (std::strncmp(entry->d_name, prefix.c_str(), prefix.size()) == 0) found.emplace_back(entry->d_name);
     ::closedir(dir);
     return found;
 }
 
-void SweepTemporaries(const std::string& folder, const std::string& name) {
-    for (const std::string& path : Temporaries(folder, name)) ::unlink(path.c_str());
+bool Exists(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
 }
 
-constexpr int kOwnLockTimeoutMs = 10000;
+bool IsFolder(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
 
-}  // namespace
+int64_t ProcessId() { return ::getpid(); }
+
+bool ProcessRunning(int64_t pid) { return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM); }
+
+std::string HostName() {
+    char name[256] = {};
+    if (::gethostname(name, sizeof name - 1) != 0) return {};
+    return name;
+}
+
+std::string UserName() {
+    if (const passwd* user = ::getpwuid(::getuid())) return user->pw_name;
+    return "uid " + std::to_string(::getuid());
+}
+
+void PauseMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+}  // namespace sys
 
 FileIdentity IdentityOf(const std::string& path) {
     struct stat st {};
@@ -90,45 +162,6 @@ std::string ResolveWriteTarget(const std::string& path) {
     std::string resolved = real;
     ::free(real);
     return resolved;
-}
-
-WriterLock::WriterLock(const std::string& path, int timeoutMs) {
-    std::string folder, name;
-    SplitPath(ResolveWriteTarget(path), folder, name);
-    const std::string lock = folder + "." + name + ".lock";
-    m_fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (m_fd < 0) {
-        m_unavailable = true;
-        return;
-    }
-    // Holders keep it for one write; poll rather than block so that a holder
-    // that never lets go costs a bounded wait.
-    timespec start {};
-    ::clock_gettime(CLOCK_MONOTONIC, &start);
-    while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
-        timespec now {};
-        ::clock_gettime(CLOCK_MONOTONIC, &now);
-        const long elapsedMs = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
-        if ((errno != EWOULDBLOCK && errno != EINTR) || elapsedMs >= timeoutMs) {
-            ::close(m_fd);
-            m_fd = -1;
-            return;
-        }
-        const timespec pause{0, 2 * 1000 * 1000};
-        ::nanosleep(&pause, nullptr);
-    }
-    SweepTemporaries(folder, name);
-}
-
-void SweepStaleTemporaries(const std::string& path) {
-    std::string folder, name;
-    SplitPath(ResolveWriteTarget(path), folder, name);
-    if (Temporaries(folder, name).empty()) return;  // the usual case: no lock file is made
-    WriterLock sweep(path, 0);  // sweeps once it holds the lock; a busy lock means a live writer
-}
-
-WriterLock::~WriterLock() {
-    if (m_fd >= 0) ::close(m_fd);  // the lock goes with its descriptor
 }
 
 bool FileExists(const std::string& path) {
@@ -188,20 +221,20 @@ bool InputFile::ReadAt(char* destination, uint64_t size, uint64_t offset) {
 bool AtomicFileWriter::Open() {
     m_path = ResolveWriteTarget(m_path);
     std::string folder, name;
-    SplitPath(m_path, folder, name);
-    m_tempPattern = folder + "." + name + ".XXXXXX";
+    sys::SplitPath(m_path, folder, name);
     // A lock that cannot be had is no reason to fail a write whose folder is
     // writable; it only loses the protection against other writers of ours.
     if (!m_lockGiven) m_ownLock = std::make_unique<WriterLock>(m_path, kOwnLockTimeoutMs);
     // A file without a name while it is written: a crash before the commit
-    // leaves nothing behind. Where the filesystem cannot, a named temporary.
+    // leaves nothing behind. Where the filesystem cannot (a share), a named one.
     m_fd = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-    if (m_fd < 0) {
-        std::string pattern = m_tempPattern;
-        m_fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-        if (m_fd < 0) return false;
-        m_tempPath = pattern;
+    for (int attempt = 0; m_fd < 0 && attempt < 100; ++attempt) {
+        const std::string candidate = NewTemporaryPath(folder, name);
+        m_fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (m_fd >= 0) m_tempPath = candidate;
+        else if (errno != EEXIST) return false;
     }
+    if (m_fd < 0) return false;
 
     // Keep the mode of the file we replace; a new file gets the usual 0666 less umask.
     struct stat st {};
@@ -213,7 +246,7 @@ bool AtomicFileWriter::Open() {
         ::umask(mask);
         mode = 0666 & ~mask;
     }
-    if (::fchmod(m_fd, mode) != 0) {
+    if (::fchmod(m_fd, mode) != 0 && m_tempPath.empty()) {
         Abort();
         return false;
     }
@@ -222,15 +255,9 @@ bool AtomicFileWriter::Open() {
 }
 
 bool AtomicFileWriter::Flush() {
-    size_t done = 0;
-    while (done < m_used) {
-        const ssize_t put = ::write(m_fd, m_buffer.data() + done, m_used - done);
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) {
-            m_failed = true;
-            return false;
-        }
-        done += static_cast<size_t>(put);
+    if (!WriteWhole(m_fd, m_buffer.data(), m_used)) {
+        m_failed = true;
+        return false;
     }
     m_used = 0;
     return true;
@@ -249,18 +276,25 @@ bool AtomicFileWriter::Commit(const std::function<bool()>& beforeReplace) {
         Abort();
         return false;
     }
-    if (beforeReplace && !beforeReplace()) {
-        m_raced = true;
-        Abort();
-        return false;
+    // A server that refuses the replace while another client holds the file
+    // open is asked again for a moment; the comparison is made again each time.
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        if (beforeReplace && !beforeReplace()) {
+            m_raced = true;
+            Abort();
+            return false;
+        }
+        if (::rename(m_tempPath.c_str(), m_path.c_str()) == 0) break;
+        const bool busy = errno == EBUSY || errno == EACCES || errno == EPERM || errno == ETXTBSY;
+        if (!busy || std::chrono::steady_clock::now() - start > std::chrono::milliseconds(kReplaceRetryMs)) {
+            Abort();
+            return false;
+        }
+        sys::PauseMs(50);
     }
-    const int fd = m_fd;
+    ::close(m_fd);
     m_fd = -1;
-    if (::close(fd) != 0 || ::rename(m_tempPath.c_str(), m_path.c_str()) != 0) {
-        ::unlink(m_tempPath.c_str());
-        m_tempPath.clear();
-        return false;
-    }
     m_tempPath.clear();
     SyncFolder(FolderOf(m_path));
     return true;
@@ -276,15 +310,13 @@ bool AtomicFileWriter::AppendBeforeReplace(std::string_view bytes) {
 }
 
 bool AtomicFileWriter::LinkTemporary() {
+    std::string folder, name;
+    sys::SplitPath(m_path, folder, name);
     const std::string self = "/proc/self/fd/" + std::to_string(m_fd);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = m_tempPattern;
-        // Six letters as mkstemp would choose them; the link fails on a name in use.
-        static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-        for (size_t i = name.size() - 6; i < name.size(); ++i)
-            name[i] = kLetters[static_cast<size_t>(std::rand()) % (sizeof kLetters - 1)];
-        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-            m_tempPath = name;
+        const std::string candidate = NewTemporaryPath(folder, name);
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            m_tempPath = candidate;
             return true;
         }
         if (errno != EEXIST) return false;

@@ -7,9 +7,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
-#include <random>
 #include <thread>
 
+#include "file_io_system.h"
 #include "win_text.h"
 
 // Handles are kept as C runtime descriptors (_open_osfhandle), so that the
@@ -22,6 +22,7 @@ using win::Wide;
 
 constexpr size_t kWriteBuffer = 1 << 20;
 constexpr int kOwnLockTimeoutMs = 10000;
+constexpr DWORD kHiddenFile = FILE_ATTRIBUTE_HIDDEN;
 // A virus scanner or an indexer holds a file for a moment: a replace that it
 // refuses is tried again for this long before the write fails.
 constexpr int kReplaceRetryMs = 3000;
@@ -34,12 +35,6 @@ int DescriptorOf(HANDLE handle, int flags) {
     const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), flags);
     if (fd < 0) ::CloseHandle(handle);
     return fd;
-}
-
-void SplitPath(const std::string& path, std::string& folder, std::string& name) {
-    const auto slash = win::LastSeparator(path);
-    name = slash == std::string::npos ? path : path.substr(slash + 1);
-    folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
 int64_t Nanoseconds(const FILETIME& time) {
@@ -57,34 +52,6 @@ FileIdentity IdentityOfHandle(HANDLE handle) {
     id.size = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
     id.modifiedNs = Nanoseconds(info.ftLastWriteTime);
     return id;
-}
-
-// The ".<name>.XXXXXX" files in folder: under the writers' lock, a temporary
-// of ours is one that a crash left before its rename.
-std::vector<std::string> Temporaries(const std::string& folder, const std::string& name) {
-    std::vector<std::string> found;
-    const std::string prefix = "." + name + ".";
-    WIN32_FIND_DATAW entry{};
-    const HANDLE search = ::FindFirstFileW(Wide(folder + prefix + "*").c_str(), &entry);
-    if (search == INVALID_HANDLE_VALUE) return found;
-    do {
-        const std::string candidate = win::Utf8(entry.cFileName);
-        if (candidate.size() != prefix.size() + 6 || (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
-        // Windows names compare without case: so does the prefix.
-        if (::CompareStringOrdinal(Wide(candidate.substr(0, prefix.size())).c_str(), -1, Wide(prefix).c_str(), -1,
-                                   TRUE) != CSTR_EQUAL)
-            continue;
-        const bool six = std::all_of(candidate.end() - 6, candidate.end(), [](char c) {
-            return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-        });
-        if (six) found.push_back(folder + candidate);
-    } while (::FindNextFileW(search, &entry));
-    ::FindClose(search);
-    return found;
-}
-
-void SweepTemporaries(const std::string& folder, const std::string& name) {
-    for (const std::string& path : Temporaries(folder, name)) ::DeleteFileW(Wide(path).c_str());
 }
 
 enum class Replace { Done, Busy, Failed };
@@ -112,13 +79,127 @@ Replace ReplaceThrough(HANDLE file, const std::string& tempPath, const std::stri
     }
     if (::MoveFileExW(Wide(tempPath).c_str(), wideTarget.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return Replace::Done;
-    const DWORD error = ::GetLastError();
-    return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED || error == ERROR_LOCK_VIOLATION
+    DWORD error = ::GetLastError();
+    // A reader that shares everything (another desk's viewer, a backup) keeps
+    // the classic move out, but not ReplaceFile, which swaps the contents
+    // under the name and keeps the target's attributes.
+    if ((error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION) &&
+        ::ReplaceFileW(wideTarget.c_str(), Wide(tempPath).c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
+                       nullptr))
+        return Replace::Done;
+    if (error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION) error = ::GetLastError();
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED || error == ERROR_LOCK_VIOLATION ||
+                   error == ERROR_UNABLE_TO_REMOVE_REPLACED || error == ERROR_UNABLE_TO_MOVE_REPLACEMENT
                ? Replace::Busy
                : Replace::Failed;
 }
 
 }  // namespace
+
+namespace sys {
+
+void SplitPath(const std::string& path, std::string& folder, std::string& name) {
+    const auto slash = win::LastSeparator(path);
+    name = slash == std::string::npos ? path : path.substr(slash + 1);
+    folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+Create CreateExclusive(const std::string& path, std::string_view content) {
+    const HANDLE handle = ::CreateFileW(Wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                        CREATE_NEW, kHiddenFile, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD error = ::GetLastError();
+        // A file on its way out (deleted while open elsewhere) answers "access denied".
+        if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ||
+            (error == ERROR_ACCESS_DENIED && Exists(path)))
+            return Create::Exists;
+        return Create::Failed;
+    }
+    DWORD put = 0;
+    const bool written = content.empty() || (::WriteFile(handle, content.data(), static_cast<DWORD>(content.size()), &put,
+                                                         nullptr) && put == content.size());
+    if (!::CloseHandle(handle) || !written) {
+        ::DeleteFileW(Wide(path).c_str());
+        return Create::Failed;
+    }
+    return Create::Made;
+}
+
+bool ReadSmallFile(const std::string& path, std::string& content, size_t limit) {
+    const HANDLE handle =
+        ::CreateFileW(Wide(path).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    content.assign(limit, '\0');
+    DWORD got = 0;
+    const bool read = ::ReadFile(handle, content.data(), static_cast<DWORD>(limit), &got, nullptr);
+    ::CloseHandle(handle);
+    content.resize(read ? got : 0);
+    return read;
+}
+
+bool RemoveFile(const std::string& path) { return ::DeleteFileW(Wide(path).c_str()) != 0; }
+
+bool RenameOver(const std::string& from, const std::string& to) {
+    return ::MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
+std::optional<int64_t> ModifiedSeconds(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!::GetFileAttributesExW(Wide(path).c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
+    constexpr int64_t kFrom1601To1970 = 11644473600LL;
+    return Nanoseconds(data.ftLastWriteTime) / 1000000000 - kFrom1601To1970;
+}
+
+std::vector<std::string> NamesIn(const std::string& folder, const std::string& prefix) {
+    std::vector<std::string> found;
+    WIN32_FIND_DATAW entry{};
+    const HANDLE search = ::FindFirstFileW(Wide(folder + prefix + "*").c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE) return found;
+    do {
+        const std::string candidate = win::Utf8(entry.cFileName);
+        // Windows names compare without case: so does the prefix.
+        if (candidate.size() >= prefix.size() &&
+            ::CompareStringOrdinal(Wide(candidate.substr(0, prefix.size())).c_str(), -1, Wide(prefix).c_str(), -1,
+                                   TRUE) == CSTR_EQUAL)
+            found.push_back(prefix + candidate.substr(prefix.size()));
+    } while (::FindNextFileW(search, &entry));
+    ::FindClose(search);
+    return found;
+}
+
+bool Exists(const std::string& path) { return ::GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+bool IsFolder(const std::string& path) {
+    const DWORD attributes = ::GetFileAttributesW(Wide(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+int64_t ProcessId() { return static_cast<int64_t>(::GetCurrentProcessId()); }
+
+bool ProcessRunning(int64_t pid) {
+    const HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+    if (!process) return ::GetLastError() == ERROR_ACCESS_DENIED;  // there, but not ours to look at
+    DWORD code = 0;
+    const bool running = ::GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
+    ::CloseHandle(process);
+    return running;
+}
+
+std::string HostName() {
+    wchar_t name[MAX_COMPUTERNAME_LENGTH + 1] = {};
+    DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
+    return ::GetComputerNameW(name, &size) ? win::Utf8(std::wstring_view(name, size)) : std::string();
+}
+
+std::string UserName() {
+    wchar_t name[257] = {};
+    DWORD size = 257;
+    return ::GetUserNameW(name, &size) && size > 0 ? win::Utf8(std::wstring_view(name, size - 1)) : std::string("?");
+}
+
+void PauseMs(int ms) { ::Sleep(static_cast<DWORD>(ms)); }
+
+}  // namespace sys
 
 FileIdentity IdentityOf(const std::string& path) {
     if (path.empty()) return {};
@@ -148,48 +229,6 @@ std::string ResolveWriteTarget(const std::string& path) {
     else if (final.rfind(L"\\\\?\\", 0) == 0)
         final = final.substr(4);
     return win::Utf8(final);
-}
-
-WriterLock::WriterLock(const std::string& path, int timeoutMs) {
-    std::string folder, name;
-    SplitPath(ResolveWriteTarget(path), folder, name);
-    const std::string lock = folder + "." + name + ".lock";
-    const HANDLE handle = ::CreateFileW(Wide(lock).c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
-                                        OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-        m_unavailable = true;
-        return;
-    }
-    // Holders keep it for one write; poll rather than block so that a holder
-    // that never lets go costs a bounded wait.
-    const auto start = std::chrono::steady_clock::now();
-    for (;;) {
-        OVERLAPPED at{};
-        if (::LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) break;
-        const DWORD error = ::GetLastError();
-        if (error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING) {
-            ::CloseHandle(handle);
-            return;
-        }
-        if (std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(timeoutMs)) {
-            ::CloseHandle(handle);
-            return;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    m_fd = DescriptorOf(handle, _O_RDWR);
-    if (m_fd >= 0) SweepTemporaries(folder, name);
-}
-
-void SweepStaleTemporaries(const std::string& path) {
-    std::string folder, name;
-    SplitPath(ResolveWriteTarget(path), folder, name);
-    if (Temporaries(folder, name).empty()) return;  // the usual case: no lock file is made
-    WriterLock sweep(path, 0);                      // sweeps once it holds the lock; a busy lock means a live writer
-}
-
-WriterLock::~WriterLock() {
-    if (m_fd >= 0) ::_close(m_fd);  // the lock goes with its handle
 }
 
 bool FileExists(const std::string& path) {
@@ -253,8 +292,7 @@ bool InputFile::ReadAt(char* destination, uint64_t size, uint64_t offset) {
 bool AtomicFileWriter::Open() {
     m_path = ResolveWriteTarget(m_path);
     std::string folder, name;
-    SplitPath(m_path, folder, name);
-    m_tempPattern = folder + "." + name + ".XXXXXX";
+    sys::SplitPath(m_path, folder, name);
     // A lock that cannot be had is no reason to fail a write whose folder is
     // writable; it only loses the protection against other writers of ours.
     if (!m_lockGiven) m_ownLock = std::make_unique<WriterLock>(m_path, kOwnLockTimeoutMs);
@@ -269,13 +307,9 @@ bool AtomicFileWriter::Open() {
     if (!attributes) attributes = FILE_ATTRIBUTE_NORMAL;
 
     // A named temporary: Windows renames only what has a name. A crash before
-    // the rename leaves it, and the next writer's lock sweeps it away.
-    static std::mt19937 random{std::random_device{}()};
-    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    // the rename leaves it, and a later load sweeps it away.
     for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
-        std::string candidate = m_tempPattern;
-        for (size_t i = candidate.size() - 6; i < candidate.size(); ++i)
-            candidate[i] = kLetters[random() % (sizeof kLetters - 1)];
+        const std::string candidate = NewTemporaryPath(folder, name);
         const HANDLE handle = ::CreateFileW(Wide(candidate).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
                                             FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW, attributes, nullptr);
         if (handle == INVALID_HANDLE_VALUE) {

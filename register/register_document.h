@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "file_worker.h"
 #include "platform/file_io.h"
 #include "register_model.h"
 #include "register_text.h"
@@ -17,16 +18,28 @@ namespace corv {
 
 // The operator's register: its path, the list's rows, and the file they came
 // from. Other programs write the same file (the Registration Application, a
-// second copy of ours, a colleague on a shared folder), so a change is never
-// written over a file this document has not seen: under the writers' lock the
-// file is compared with the one last read or written, read again when it is
-// another, and the change is made to the fresh rows. A change the file does not
-// hold yet (its write failed) is kept and made again on every fresh read.
+// second copy of ours, a colleague at another desk on the office's share), so
+// a change is never written over a file this document has not seen: under the
+// writers' lock file the file's bytes are compared with those last read or
+// written (a share's sizes and times can lag), read again when they differ,
+// and the change is made to the fresh rows. A change the file does not hold
+// yet (its write failed) is kept and made again on every fresh read.
+//
+// The file work runs on threads of its own with a deadline (see FileWorker);
+// the rows change only on the caller's thread, between those steps, so a
+// window may read them at any time. A register that was there and is gone (a
+// share taken away) is never written anew.
 class RegisterDocument {
 public:
+    RegisterDocument();
+    ~RegisterDocument();
+
     // Told around a reading that replaces the rows, so that views can note
     // their place by Registration ID before and find it again after.
     std::function<void()> onRowsReplacing, onRowsReplaced;
+    // Called every few milliseconds while the document waits for the disk.
+    void SetWhileWaiting(std::function<void()> pump) { m_worker.whileWaiting = std::move(pump); }
+    void SetDeadline(std::chrono::milliseconds deadline) { m_worker.deadline = deadline; }
 
     // Starts reading the register at path, rows and all, on another thread, so
     // that start-up builds its window meanwhile. Load takes the result when it
@@ -38,8 +51,10 @@ public:
     struct EarlyRead;
     static std::shared_ptr<EarlyRead> StartReading(const std::string& path);
     void TakeEarlyRead(std::shared_ptr<EarlyRead> early);
+    // Whether a started read has its result, so that Load would not wait.
+    bool EarlyReadDone() const;
     // Reads the register at path; the rows stay as they are until Fill.
-    // Throws RegisterError("Cannot open file <path>").
+    // Throws RegisterError("Cannot open file <path>" and the cause).
     void Load(const std::string& path);
     // The rows become the loaded file's; the document's path becomes its path.
     void Fill();
@@ -53,6 +68,10 @@ public:
     uint64_t Generation() const { return m_generation; }
     // The rows hold a change that no write has put into the file yet.
     bool HasUnwrittenChanges() const { return !m_pending.empty(); }
+    // Waiting for the disk now (the caller's whileWaiting runs inside a step),
+    // or file work that was given up still runs: no change may start.
+    bool Busy() const { return m_waiting > 0 || m_worker.Busy(); }
+    bool Waiting() const { return m_waiting > 0; }
 
     // Stores a record from the screen: overwrites the first row with its
     // Registration ID (compared without regard to case), or appends it. Without
@@ -79,10 +98,17 @@ public:
     // written; true when the rows were replaced. A file that is gone or cannot
     // be read leaves the rows as they are.
     bool ReloadIfChanged();
+    // The same without waiting: LookForChanges starts a look on another thread
+    // (none when one runs or the document is busy) and calls done from there
+    // when it has an answer; TakeChanges, on the caller's thread, replaces the
+    // rows with what it found, unless the document changed meanwhile.
+    void LookForChanges(std::function<void()> done);
+    bool TakeChanges();
 
     // Runs as a write replaces the file: before its first line, before it
     // compares the file once more, and between that and the rename (for tests
-    // of writers that slip in and of bytes lost under the rows).
+    // of writers that slip in and of bytes lost under the rows). It runs on
+    // the thread that writes.
     enum class ReplaceStep { WhileWriting, BeforeCheck, BeforeRename };
     std::function<void(ReplaceStep)> duringReplace;
 
@@ -94,26 +120,43 @@ private:
     };
     class Transaction;
 
-    void Reload();
-    void ReloadFrom(InputFile& file);
-    // The rows become the text's, with the changes the file does not hold made again.
-    void Replace(const std::function<void()>& fill, const FileIdentity& identity);
-    void Apply(const Edit& edit);
-
-    std::string m_path;
-    FileIdentity m_seen;  // the file as last read or written here
-    RegisterModel m_model;
-    std::vector<Edit> m_pending;  // changes the file does not hold yet
-    uint64_t m_generation = 0;
-
-    // What Load read, for Fill: rows made, but not yet the list's.
-    struct Loaded {
+    // The file as last read or written here.
+    struct Seen {
         FileIdentity identity;
+        uint64_t digest = 0;
+    };
+    // What a reading made: rows not yet the list's, and the file they came from.
+    struct Loaded {
+        Seen seen;
         RegisterModel rows;
     };
     static Loaded Read(const std::string& path);
+    static Loaded ReadOpen(InputFile& file, const std::string& path);
+
+    // Runs file work off this thread, counting the wait; a deadline passed is
+    // a RegisterError naming the file and the cause.
+    template <typename Work>
+    auto OffThread(const char* failure, Work work);
+    // The rows become fresh's, with the changes the file does not hold made again.
+    void Replace(Loaded fresh);
+    void Apply(const Edit& edit);
+
+    std::string m_path;
+    Seen m_seen;
+    // The register could not be reached when it was last read: until it is,
+    // nothing is written to its path.
+    bool m_unreached = false;
+    RegisterModel m_model;
+    std::vector<Edit> m_pending;  // changes the file does not hold yet
+    uint64_t m_generation = 0;
+    uint64_t m_changes = 0;  // grows with every change of rows or file: stale looks are dropped
+    int m_waiting = 0;
+    FileWorker m_worker;
+
     Loaded m_loaded;
     std::shared_ptr<EarlyRead> m_early;
+    struct Look;
+    std::shared_ptr<Look> m_look;
 
 public:
     struct EarlyRead {

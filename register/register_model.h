@@ -38,6 +38,8 @@ public:
     // lines and the encoding as it goes: no list of the lines is made first.
     void Fill(std::shared_ptr<const FileBytes> bytes, unsigned parts = 0);
     void Clear();
+    // Waits for a fill's second step: from then on other threads may read the rows.
+    void Settle() const;
 
     size_t Size() const { return m_rows.size(); }
     // Whether the loaded file's bytes were lost under the rows (see FileBytes):
@@ -106,8 +108,6 @@ private:
     static void TakeFacts(Row& row, std::string_view line, Encoding encoding);
     // A fill's second step: the facts of every row, on `parts` threads.
     void StartTakingFacts(unsigned parts);
-    // Waits for a fill's second step; Abandon does so for rows about to go.
-    void Settle() const;
     void Abandon() noexcept;
     // Runs make(part, out) on `parts` threads; make writes the part's rows from
     // m_rows[out[part]] on and returns how many. The runs are joined in order.

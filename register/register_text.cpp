@@ -43,7 +43,10 @@ std::shared_ptr<FileBytes> RegisterText::ReadIfThere(const std::string& path, Fi
     // Mapped, nothing is copied: the register is ready as soon as its lines
     // are found. A file that cannot be mapped is read.
     const FileIdentity seen = file.Identity();
-    if (auto mapping = FileMapping::Map(file, seen.size)) {
+    // Only where the folder lets another writer replace a file held open: a
+    // share whose server refuses that would have every other desk's store
+    // refused for as long as the mapping lasts.
+    if (auto mapping = ReplacesOpenFiles(path) ? FileMapping::Map(file, seen.size) : nullptr) {
         if (identity) *identity = seen;
         return std::make_shared<FileBytes>(std::move(mapping));
     }

@@ -244,7 +244,9 @@ TEST_F(RegisterDocumentTest, AFileThatNeverHoldsStillGivesUpAndKeepsTheChange) {
         doc.Store(Item("MINE"), false);
         FAIL() << "a file that keeps changing cannot be written";
     } catch (const RegisterError& e) {
-        EXPECT_EQ(std::string(e.what()), "The register file " + path + " kept changing while it was written; the change was not written");
+        EXPECT_EQ(std::string(e.what()), "Cannot create file " + path +
+                                             ".\nThe file kept changing while it was written (another program writes "
+                                             "it); the change was not written.");
     }
     EXPECT_EQ(n, 5);
     EXPECT_TRUE(doc.HasUnwrittenChanges());
@@ -252,7 +254,7 @@ TEST_F(RegisterDocumentTest, AFileThatNeverHoldsStillGivesUpAndKeepsTheChange) {
     // The file is theirs, whole, with no temporary of ours beside it.
     EXPECT_EQ(ReadBytes(path).find("MINE"), std::string::npos);
     for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
-        EXPECT_TRUE(entry.path().filename() == "reg.csv" || entry.path().filename() == ".reg.csv.lock") << entry.path();
+        EXPECT_EQ(entry.path().filename(), "reg.csv");
     // The next write that goes through holds it.
     doc.duringReplace = nullptr;
     doc.Store(Item("NEXT"), false);
@@ -294,13 +296,27 @@ TEST_F(RegisterDocumentTest, ReloadFollowsOutsideChangesOnly) {
     EXPECT_EQ(replaced, 1);
     EXPECT_GT(doc.Generation(), generation);
     EXPECT_FALSE(doc.ReloadIfChanged());
-    // A register that disappears leaves the rows as they are; the next change
-    // writes them all.
+    // A register that disappears leaves the rows as they are, and no register
+    // is made anew where it was (a share taken away leaves its empty folder):
+    // the change stays in the rows, unwritten.
     std::filesystem::remove(path);
     EXPECT_FALSE(doc.ReloadIfChanged());
     EXPECT_EQ(Ids().size(), 3u);
-    doc.Store(Item("D"), false);
-    EXPECT_EQ(ReadBytes(path), Line("A") + Line("B") + Line("C") + Line("D"));
+    try {
+        doc.Store(Item("D"), false);
+        ADD_FAILURE() << "stored";
+    } catch (const RegisterError& error) {
+        EXPECT_EQ(std::string(error.what()), "Cannot create file " + path +
+                                                 ".\nThe register file or the shared folder that holds it cannot be "
+                                                 "found; nothing was written.");
+    }
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_EQ(Ids(), (std::vector<std::string>{"A", "B", "C", "D"}));
+    EXPECT_TRUE(doc.HasUnwrittenChanges());
+    // Pointed at that path anew (the Options dialog), the next change writes every row.
+    doc.Retarget(path);
+    doc.Store(Item("E"), false);
+    EXPECT_EQ(ReadBytes(path), Line("A") + Line("B") + Line("C") + Line("D") + Line("E"));
 }
 
 #ifndef _WIN32
@@ -385,7 +401,7 @@ TEST_F(CutShortTest, ACutShortRegisterThatIsThenRemovedIsNotWrittenOver) {
         doc.Store(Item("Z"), false);
         ADD_FAILURE() << "stored";
     } catch (const RegisterError& error) {
-        EXPECT_EQ(std::string(error.what()), "Cannot open file " + path);
+        EXPECT_EQ(std::string(error.what()).substr(0, path.size() + 19), "Cannot create file " + path);
     }
     EXPECT_FALSE(std::filesystem::exists(path));
 }
@@ -404,28 +420,6 @@ TEST_F(RegisterDocumentTest, AWriterHoldingTheLockIsWaitedForAndItsChangeKept) {
     doc.Store(Item("MINE"), false);
     other.join();
     EXPECT_EQ(ReadBytes(path), Line("A") + Line("LOCKED") + Line("MINE"));
-}
-
-TEST_F(RegisterDocumentTest, LoadingRemovesTemporariesAKilledWriterLeftButNotALiveWritersOne) {
-    WriteBytes(path, Line("A"));
-    const std::string left = dir / ".reg.csv.Ab3xY9", unrelated = dir / ".reg.csv.notours";
-    WriteBytes(unrelated, "x");
-    {
-        WriterLock writing(path, 0);
-        ASSERT_TRUE(writing.Held());
-        // A live writer's temporary, in the instant before its rename: no leftover.
-        WriteBytes(left, "half a register");
-        RegisterDocument other;
-        other.Load(path);
-        EXPECT_TRUE(std::filesystem::exists(left));
-    }
-    doc.Load(path);
-    EXPECT_FALSE(std::filesystem::exists(left));
-    EXPECT_TRUE(std::filesystem::exists(unrelated));
-    // Without leftovers, loading makes no lock file.
-    std::filesystem::remove(dir / ".reg.csv.lock");
-    doc.Load(path);
-    EXPECT_FALSE(std::filesystem::exists(dir / ".reg.csv.lock"));
 }
 
 TEST_F(RegisterDocumentTest, AnEarlyReadGivesWhatAPlainLoadGives) {

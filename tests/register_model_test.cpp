@@ -204,12 +204,12 @@ TEST(RegisterModel, SaveReplacesTheFileWholeKeepingItsMode) {
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
 #endif
-    // Nothing but the register and the writers' lock file is left in the folder.
+    // Nothing but the register is left in the folder: the writers' lock file goes with the write.
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{".REGLIST.CSV.lock", "REGLIST.CSV"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"REGLIST.CSV"}));
 }
 
 TEST(RegisterModel, EmptyRegisterIsAnEmptyFile) {

@@ -1,0 +1,47 @@
+#pragma once
+
+// For the file layer's own files only: the few system calls that file_io.cpp
+// builds the writers' lock, the temporaries and their sweep from. Each system
+// gives them in its file_io_<system>.cpp.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace corv::sys {
+
+// folder keeps its final separator ("" for a bare name); name is the rest.
+void SplitPath(const std::string& path, std::string& folder, std::string& name);
+
+enum class Create { Made, Exists, Failed };
+// Makes a new file holding content, only when nothing has that name yet; a
+// file that cannot be written whole is removed again (Failed).
+Create CreateExclusive(const std::string& path, std::string_view content);
+// Up to limit bytes of a small file; false when it cannot be read.
+bool ReadSmallFile(const std::string& path, std::string& content, size_t limit);
+bool RemoveFile(const std::string& path);
+// Renames from over to, replacing a file that is there; false when refused.
+bool RenameOver(const std::string& from, const std::string& to);
+// The file's last change in seconds since 1970; none when it is not there.
+std::optional<int64_t> ModifiedSeconds(const std::string& path);
+// The names in folder that begin with prefix (the system's rule for letter case).
+std::vector<std::string> NamesIn(const std::string& folder, const std::string& prefix);
+// Whether a file or folder is there at all (a file, a folder or anything else).
+bool Exists(const std::string& path);
+bool IsFolder(const std::string& path);
+
+int64_t ProcessId();
+// Whether a process with this id runs on this computer.
+bool ProcessRunning(int64_t pid);
+std::string HostName();
+std::string UserName();
+void PauseMs(int ms);
+
+}  // namespace corv::sys
+
+namespace corv {
+// Shared by every system's writer: a fresh temporary's path beside the file
+// folder + name, named after this computer and this process.
+std::string NewTemporaryPath(const std::string& folder, const std::string& name);
+}  // namespace corv

@@ -1,0 +1,256 @@
+// Several desks on one register: the writers' lock file that every client of a
+// share sees, temporaries named after their maker, the comparison by content,
+// and a disk that does not answer.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "platform/file_io.h"
+#include "platform/file_io_system.h"
+#include "register/content_digest.h"
+#include "register/register_document.h"
+#include "register/register_error.h"
+#include "temp_dir.h"
+#include "test_system.h"
+
+namespace corv {
+namespace {
+
+using test::ReadBytes;
+using test::TempDir;
+using test::WriteBytes;
+
+// A process id that no system hands out.
+constexpr int64_t kNoSuchProcess = 2147483600;
+
+std::string Line(const std::string& id) { return "\"" + id + "\",\"01/02/2026\",\"K\",\"Standard\",\"\",\"\"\r\n"; }
+
+RegistrationItem Item(const std::string& id) {
+    RegistrationItem item;
+    item.RegID = id;
+    item.RegDate = "01/02/2026";
+    item.LicKey = "K";
+    item.Implementation = "Standard";
+    return item;
+}
+
+int64_t Now() {
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+std::string LockFile(const std::string& user, const std::string& host, int64_t pid, int64_t since) {
+    return "corvman writer lock\nuser=" + user + "\nhost=" + host + "\npid=" + std::to_string(pid) +
+           "\nsince=" + std::to_string(since) + "\n";
+}
+
+std::vector<std::string> Names(const TempDir& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class SharedWritersTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    std::string path = dir / "REGLIST.CSV";
+    std::string lock = dir / ".REGLIST.CSV.lock";
+    RegisterDocument doc;
+
+    void Open(const std::string& bytes) {
+        WriteBytes(path, bytes);
+        doc.Load(path);
+        doc.Fill();
+    }
+    std::vector<std::string> Ids() const {
+        std::vector<std::string> ids;
+        for (size_t i = 0; i < doc.Model().Size(); ++i) ids.push_back(doc.Model().Field(i, 0));
+        return ids;
+    }
+};
+
+TEST_F(SharedWritersTest, TheLockFileIsExclusiveNamesItsHolderAndGoesWithTheWrite) {
+    {
+        WriterLock first(path, 0);
+        ASSERT_TRUE(first.Held());
+        const std::string content = ReadBytes(lock);
+        EXPECT_NE(content.find("\nhost=" + sys::HostName() + "\n"), std::string::npos) << content;
+        EXPECT_NE(content.find("\npid=" + std::to_string(sys::ProcessId()) + "\n"), std::string::npos) << content;
+        // A second writer, even of this process, waits and then names the holder.
+        WriterLock second(path, 100);
+        EXPECT_FALSE(second.Held());
+        EXPECT_FALSE(second.Unavailable());
+        EXPECT_EQ(second.Holder().host, sys::HostName());
+        EXPECT_EQ(second.Holder().pid, sys::ProcessId());
+    }
+    EXPECT_FALSE(std::filesystem::exists(test::PathOf(lock)));
+    EXPECT_TRUE(WriterLock(dir / "no-such-folder/REGLIST.CSV", 0).Unavailable());
+}
+
+// Which lock files a writer waits for and which it breaks as left by the dead.
+TEST_F(SharedWritersTest, StaleLocksAreBrokenLiveOnesWaitedFor) {
+    struct Case {
+        const char* what;
+        std::string host;
+        int64_t pid;
+        int64_t age;
+        bool stale;
+    };
+    const Case cases[] = {
+        {"this computer, the process is gone", sys::HostName(), kNoSuchProcess, 0, true},
+        {"this computer, the process runs", sys::HostName(), sys::ProcessId(), 0, false},
+        {"another computer, fresh", "OTHERDESK", 4242, 5, false},
+        {"another computer, older than any store", "OTHERDESK", 4242, WriterLock::kStaleLockSeconds + 60, true},
+    };
+    for (const Case& c : cases) {
+        WriteBytes(lock, LockFile("alice", c.host, c.pid, Now() - c.age));
+        WriterLock taken(path, 50);
+        EXPECT_EQ(taken.Held(), c.stale) << c.what;
+        if (!c.stale) {
+            EXPECT_EQ(taken.Holder().user, "alice") << c.what;
+            EXPECT_EQ(taken.Holder().host, c.host) << c.what;
+        }
+        std::filesystem::remove(test::PathOf(lock));
+    }
+}
+
+TEST_F(SharedWritersTest, AStoreThatCannotHaveTheLockSaysWhoHoldsItAndKeepsTheChange) {
+    Open(Line("A"));
+    const int64_t since = Now() - 30;
+    WriteBytes(lock, LockFile("alice", "OTHERDESK", 4242, since));
+    try {
+        doc.Store(Item("MINE"), false);
+        ADD_FAILURE() << "stored";
+    } catch (const RegisterError& error) {
+        LockHolder holder{"alice", "OTHERDESK", 4242, since};
+        EXPECT_EQ(std::string(error.what()),
+                  "Cannot create file " + path + ".\nThe file is in use by " + DescribeHolder(holder) + ".");
+        EXPECT_NE(DescribeHolder(holder).find("alice on OTHERDESK since "), std::string::npos);
+    }
+    EXPECT_EQ(ReadBytes(path), Line("A"));
+    EXPECT_EQ(ReadBytes(lock), LockFile("alice", "OTHERDESK", 4242, since));  // not ours to remove
+    // Once the other desk let go, the next store goes through.
+    std::filesystem::remove(test::PathOf(lock));
+    doc.Store(Item("NEXT"), false);
+    EXPECT_EQ(ReadBytes(path), Line("A") + Line("NEXT"));
+}
+
+// A share's client may report the size and time it cached, and a whole-second
+// clock gives two writes in one second the same time: only the bytes tell.
+TEST_F(SharedWritersTest, AnotherDesksWriteWithTheSameSizeAndTimeIsSeenByItsBytes) {
+    Open(Line("A") + Line("B"));
+    const auto time = std::filesystem::last_write_time(test::PathOf(path));
+    std::fstream(test::PathOf(path), std::ios::binary | std::ios::in | std::ios::out) << Line("A") + Line("C");
+    std::filesystem::last_write_time(test::PathOf(path), time);
+    doc.Store(Item("MINE"), false);
+    EXPECT_EQ(ReadBytes(path), Line("A") + Line("C") + Line("MINE"));
+    EXPECT_EQ(Ids(), (std::vector<std::string>{"A", "C", "MINE"}));
+}
+
+TEST_F(SharedWritersTest, TheSweepRemovesOnlyTemporariesOfTheDeadAndTheOld) {
+    WriteBytes(path, Line("A"));
+    std::string folder, name;
+    sys::SplitPath(path, folder, name);
+    const std::string live = NewTemporaryPath(folder, name);  // this process: a live writer
+    std::string host = sys::HostName();
+    for (char& c : host)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-') c = '-';
+    const std::string dead = folder + ".REGLIST.CSV." + host + "." + std::to_string(kNoSuchProcess) + ".Ab3xY9.tmp";
+    const std::string otherFresh = folder + ".REGLIST.CSV.OTHERDESK.4242.Qw3rty.tmp";
+    const std::string otherOld = folder + ".REGLIST.CSV.OTHERDESK.4243.Zx9cvb.tmp";
+    const std::string unrelated = folder + ".REGLIST.CSV.notours";
+    for (const std::string& file : {live, dead, otherFresh, otherOld, unrelated}) WriteBytes(file, "half a register");
+    test::ShiftModifiedTime(otherOld, -static_cast<int>(kStaleTemporarySeconds) - 60);
+    doc.Load(path);
+    EXPECT_TRUE(std::filesystem::exists(test::PathOf(live)));
+    EXPECT_FALSE(std::filesystem::exists(test::PathOf(dead)));
+    EXPECT_TRUE(std::filesystem::exists(test::PathOf(otherFresh)));
+    EXPECT_FALSE(std::filesystem::exists(test::PathOf(otherOld)));
+    EXPECT_TRUE(std::filesystem::exists(test::PathOf(unrelated)));
+}
+
+// A share whose server stopped: the store ends within its deadline with the
+// cause, the caller is served meanwhile, and the write given up never lands.
+TEST_F(SharedWritersTest, AWriteThatDoesNotAnswerEndsAtItsDeadlineAndNeverLandsLater) {
+    Open(Line("A"));
+    std::atomic<bool> release{false};
+    doc.duringReplace = [&](RegisterDocument::ReplaceStep step) {
+        if (step == RegisterDocument::ReplaceStep::WhileWriting)
+            while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    };
+    int served = 0;
+    doc.SetWhileWaiting([&] { ++served; });
+    doc.SetDeadline(std::chrono::milliseconds(300));
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        doc.Store(Item("MINE"), false);
+        ADD_FAILURE() << "stored";
+    } catch (const RegisterError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "Cannot create file " + path +
+                      ".\nThe disk or the shared folder that holds it does not answer; nothing was written.");
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_GT(served, 10);
+    EXPECT_TRUE(doc.HasUnwrittenChanges());
+    EXPECT_TRUE(doc.Busy());
+    // While the given-up write still hangs, no other change starts.
+    EXPECT_THROW(doc.Store(Item("OTHER"), false), RegisterError);
+    release = true;
+    for (int i = 0; i < 200 && doc.Busy(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_FALSE(doc.Busy());
+    EXPECT_EQ(ReadBytes(path), Line("A"));
+    EXPECT_EQ(Names(dir), (std::vector<std::string>{"REGLIST.CSV"}));  // no temporary, no lock file
+    // The next store carries the change that was kept.
+    doc.duringReplace = nullptr;
+    doc.Store(Item("NEXT"), false);
+    EXPECT_EQ(ReadBytes(path), Line("A") + Line("MINE") + Line("NEXT"));
+}
+
+TEST_F(SharedWritersTest, ARegisterWhoseFolderIsGoneIsToldAtLoadAndNeverMadeThere) {
+    const std::string share = dir / "share";
+    std::filesystem::create_directories(test::PathOf(share));
+    path = share + "/REGLIST.CSV";
+    Open(Line("A"));
+    std::filesystem::remove_all(test::PathOf(share));
+    RegisterDocument other;
+    try {
+        other.Load(path);
+        ADD_FAILURE() << "loaded";
+    } catch (const RegisterError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "Cannot open file " + path + ".\nThe shared folder or the folder that holds it cannot be found.");
+    }
+    // The share's empty mount point comes back: neither document makes a register in it.
+    std::filesystem::create_directories(test::PathOf(share));
+    EXPECT_THROW(other.Store(Item("X"), false), RegisterError);
+    EXPECT_THROW(doc.Store(Item("Y"), false), RegisterError);
+    EXPECT_FALSE(std::filesystem::exists(test::PathOf(path)));
+    // The register comes back: the change kept in the rows goes in with the file's rows.
+    WriteBytes(path, Line("A") + Line("B"));
+    other.Store(Item("X"), true);
+    EXPECT_EQ(ReadBytes(path), Line("A") + Line("B") + Line("X"));
+}
+
+TEST(ContentDigest, IsTheSameHoweverTheBytesAreCut) {
+    const std::string bytes = "\"A\",\"01/02/2026\",\"K\",\"Standard\",\"\",\"\"\r\n0123456789abcdef!";
+    for (size_t cut1 = 0; cut1 <= bytes.size(); cut1 += 3)
+        for (size_t cut2 = cut1; cut2 <= bytes.size(); cut2 += 5) {
+            ContentDigest digest;
+            digest.Add(std::string_view(bytes).substr(0, cut1));
+            digest.Add(std::string_view(bytes).substr(cut1, cut2 - cut1));
+            digest.Add(std::string_view(bytes).substr(cut2));
+            ASSERT_EQ(digest.Value(), DigestOf(bytes)) << cut1 << " " << cut2;
+        }
+    EXPECT_NE(DigestOf("AB"), DigestOf("BA"));
+    EXPECT_NE(DigestOf(""), DigestOf(std::string(1, '\0')));
+    EXPECT_NE(DigestOf(std::string(8, '\0')), DigestOf(std::string(9, '\0')));
+}
+
+}  // namespace
+}  // namespace corv
