@@ -14,10 +14,13 @@
 #include <random>
 
 #include "file_io_system.h"
+#include "process.h"
 
 namespace corv {
 
 namespace {
+
+const std::string kOwnerFile = std::string(1, kPathSeparator) + "owner";
 
 int64_t Now() {
     return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
@@ -64,6 +67,11 @@ std::optional<TemporaryOwner> OwnerOfTemporary(const std::string& candidate, con
     return TemporaryOwner{middle.substr(0, pidDot), std::stoll(pid)};
 }
 
+void RemoveLockFolder(const std::string& path) {
+    sys::RemoveFile(path + kOwnerFile);
+    sys::RemoveFolder(path);
+}
+
 std::string LockContent() {
     return "corvman writer lock\nuser=" + sys::UserName() + "\nhost=" + sys::HostName() +
            "\npid=" + std::to_string(sys::ProcessId()) + "\nsince=" + std::to_string(Now()) + "\n";
@@ -101,19 +109,51 @@ bool IsStale(const LockHolder& holder) {
     return Now() - holder.since > WriterLock::kStaleLockSeconds;
 }
 
-// Removes a stale lock file, unless another writer has meanwhile taken the lock
-// anew: breakers take turns through a second exclusive file.
-void BreakStaleLock(const std::string& lockPath, const std::string& staleContent) {
+// A folder holding the owner file, made under a temporary's name (swept as
+// one when its maker dies) and renamed to lockPath only when no lock is there.
+// Failed: the folder cannot be written at all; Exists: another lock is there.
+sys::Create PlaceLock(const std::string& lockPath, const std::string& folder, const std::string& name,
+                      const std::string& content) {
+    const std::string prepared = NewTemporaryPath(folder, name);
+    if (!sys::CreateFolder(prepared)) return sys::Create::Failed;
+    if (sys::CreateExclusive(prepared + kOwnerFile, content) != sys::Create::Made) {
+        RemoveLockFolder(prepared);
+        return sys::Create::Failed;
+    }
+    if (sys::RenameFolder(prepared, lockPath)) return sys::Create::Made;
+    RemoveLockFolder(prepared);
+    return sys::Create::Exists;
+}
+
+// Takes the lock at lockPath away when its owner file still says expected: it
+// is renamed aside first, so that no writer ever finds an empty lock to take.
+bool TakeAwayLock(const std::string& lockPath, const std::string& folder, const std::string& name,
+                  const std::string& expected) {
+    std::string now;
+    if (!sys::ReadSmallFile(lockPath + kOwnerFile, now, 4096) || now != expected) return false;
+    const std::string aside = NewTemporaryPath(folder, name);
+    if (!sys::RenameFolder(lockPath, aside)) return false;
+    std::string moved;
+    if (sys::ReadSmallFile(aside + kOwnerFile, moved, 4096) && moved != expected) {
+        sys::RenameFolder(aside, lockPath);  // another's, taken in the meantime: given back
+        return false;
+    }
+    RemoveLockFolder(aside);
+    return true;
+}
+
+// Breaks a stale lock; breakers take turns through an exclusive folder of their own.
+void BreakStaleLock(const std::string& lockPath, const std::string& folder, const std::string& name,
+                    const std::string& staleContent) {
     const std::string breaking = lockPath + ".break";
-    if (sys::CreateExclusive(breaking, LockContent()) != sys::Create::Made) {
-        // A breaker that died mid-way leaves its file: a few seconds settle that.
+    if (PlaceLock(breaking, folder, name, LockContent()) != sys::Create::Made) {
+        // A breaker that died mid-way leaves its folder: a few seconds settle that.
         const auto made = sys::ModifiedSeconds(breaking);
-        if (made && Now() - *made > 10) sys::RemoveFile(breaking);
+        if (made && Now() - *made > 10) RemoveLockFolder(breaking);
         return;
     }
-    std::string now;
-    if (sys::ReadSmallFile(lockPath, now, 4096) && now == staleContent) sys::RemoveFile(lockPath);
-    sys::RemoveFile(breaking);
+    TakeAwayLock(lockPath, folder, name, staleContent);
+    RemoveLockFolder(breaking);
 }
 
 }  // namespace
@@ -136,39 +176,52 @@ std::string DescribeHolder(const LockHolder& holder) {
 WriterLock::WriterLock(const std::string& path, int timeoutMs) {
     std::string folder, name;
     sys::SplitPath(ResolveWriteTarget(path), folder, name);
-    m_lockPath = folder + "." + name + ".lock";
+    m_folder = folder;
+    m_name = name;
+    m_lockPath = folder + "." + name + ".writing";
     const auto start = std::chrono::steady_clock::now();
     for (;;) {
         const std::string content = LockContent();
-        const sys::Create made = sys::CreateExclusive(m_lockPath, content);
-        if (made == sys::Create::Made) {
+        const sys::Create placed = PlaceLock(m_lockPath, folder, name, content);
+        if (placed == sys::Create::Made) {
             m_content = content;
             return;
         }
-        if (made == sys::Create::Failed) {
+        if (placed == sys::Create::Failed) {  // the folder cannot be written
             m_unavailable = true;
             return;
         }
+        const bool late = std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(timeoutMs);
         std::string theirs;
-        if (!sys::ReadSmallFile(m_lockPath, theirs, 4096)) continue;  // let go meanwhile: try again
+        if (!sys::ReadSmallFile(m_lockPath + kOwnerFile, theirs, 4096)) {
+            if (late) return;  // taken and let go again and again: busy all the same
+            sys::PauseMs(5);   // let go this instant: try again
+            continue;
+        }
         m_holder = ParseHolder(theirs, m_lockPath);
         if (IsStale(m_holder)) {
-            BreakStaleLock(m_lockPath, theirs);
+            BreakStaleLock(m_lockPath, folder, name, theirs);
             continue;
         }
         if (std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(timeoutMs)) return;
-        // Holders keep it for one write: polled, so that a share costs no more
-        // than a look every few milliseconds.
-        sys::PauseMs(10);
+        // Holders keep it for one write: polled, at a pace that leaves a share's
+        // server time to let the holder remove it.
+        sys::PauseMs(25 + static_cast<int>(sys::ProcessId() % 10));
     }
 }
 
 WriterLock::~WriterLock() {
     if (m_content.empty()) return;
-    // A holder taken for stale (this process was stopped too long) has lost the
-    // lock to another writer: that writer's file stays.
-    std::string now;
-    if (sys::ReadSmallFile(m_lockPath, now, 4096) && now == m_content) sys::RemoveFile(m_lockPath);
+    // A share's server moves no folder whose file a waiting writer reads at that
+    // instant: asked again for a while. A holder taken for stale (this process
+    // was stopped too long) has lost the lock to another writer, whose lock stays.
+    for (int attempt = 0; attempt < 300; ++attempt) {
+        if (TakeAwayLock(m_lockPath, m_folder, m_name, m_content)) return;
+        std::string now;
+        if (!sys::IsFolder(m_lockPath) || (sys::ReadSmallFile(m_lockPath + kOwnerFile, now, 4096) && now != m_content))
+            return;
+        sys::PauseMs(10);
+    }
 }
 
 void SweepStaleTemporaries(const std::string& path) {
@@ -184,7 +237,12 @@ void SweepStaleTemporaries(const std::string& path) {
         const bool deadHere = owner->host == host && owner->pid != sys::ProcessId() && !sys::ProcessRunning(owner->pid);
         const auto made = sys::ModifiedSeconds(full);
         const bool old = made && now - *made > kStaleTemporarySeconds;
-        if (deadHere || old) sys::RemoveFile(full);
+        if (deadHere || old) {
+            if (sys::IsFolder(full))
+                RemoveLockFolder(full);  // a lock prepared or put aside
+            else
+                sys::RemoveFile(full);
+        }
     }
 }
 

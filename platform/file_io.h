@@ -37,12 +37,14 @@ struct LockHolder {
 // "USER on HOST since 2026-12-13 22:40:05" (local time), for messages.
 std::string DescribeHolder(const LockHolder& holder);
 
-// The lock that every writer of ours holds while it changes a file: a small
-// file ".<name>.lock" beside it, made with an exclusive create, which every
-// client of a shared folder sees (a lock held through one client's view of a
-// share is invisible through another's, so no lock on an open file will do).
-// It names its holder. A lock whose holder ran on this computer and runs no
-// more, or that is older than kStaleLockSeconds, is broken and taken over.
+// The lock that every writer of ours holds while it changes a file: a folder
+// ".<name>.writing" beside it, holding a file that names its holder. It is
+// made aside and renamed into place only when no lock is there, a step that
+// every client of a shared folder passes on to its server whole (a lock held
+// on an open file is seen through one client only, and not every client
+// passes an exclusive create of a file on); it is renamed aside again before
+// it is removed. A lock whose holder ran on this computer and runs no more, or
+// that is older than kStaleLockSeconds, is broken and taken over.
 class WriterLock {
 public:
     static constexpr int64_t kStaleLockSeconds = 120;
@@ -60,6 +62,7 @@ public:
     const LockHolder& Holder() const { return m_holder; }
 
 private:
+    std::string m_folder, m_name;  // of the file it guards
     std::string m_lockPath;
     std::string m_content;  // what this lock wrote into its file, while held
     bool m_unavailable = false;
@@ -82,6 +85,13 @@ std::string ResolveWriteTarget(const std::string& path);
 // Windows volume without the POSIX rename. Found out once per folder by
 // trying it; a folder where the trial cannot be made counts as one that does not.
 bool ReplacesOpenFiles(const std::string& path);
+
+// Makes the system's client of a shared folder ask its server afresh for the
+// file's size and time, which it otherwise keeps for a while (about a second
+// to twenty seconds): another desk's write would stay hidden that long, and a
+// read is cut at the size kept. Nothing is done on a local disk, nor where the
+// system's client asks the server anew at each opening anyway.
+void RefreshCachedAttributes(const std::string& path);
 
 // Whether the folder that would hold path is there: a share that cannot be
 // reached, or a folder taken away, is not.

@@ -18,6 +18,12 @@ enum class Create { Made, Exists, Failed };
 // Makes a new file holding content, only when nothing has that name yet; a
 // file that cannot be written whole is removed again (Failed).
 Create CreateExclusive(const std::string& path, std::string_view content);
+bool CreateFolder(const std::string& path);
+bool RemoveFolder(const std::string& path);
+// Renames the folder from to the name to, only when no folder with files in
+// it has that name: a step every share's server makes for one client only (an
+// exclusive create of a file is not passed on by every client).
+bool RenameFolder(const std::string& from, const std::string& to);
 // Up to limit bytes of a small file; false when it cannot be read.
 bool ReadSmallFile(const std::string& path, std::string& content, size_t limit);
 bool RemoveFile(const std::string& path);

@@ -5,13 +5,17 @@
 #include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <iterator>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 #include "file_io_system.h"
 
@@ -81,6 +85,12 @@ Create CreateExclusive(const std::string& path, std::string_view content) {
     return Create::Made;
 }
 
+bool CreateFolder(const std::string& path) { return ::mkdir(path.c_str(), 0755) == 0; }
+
+bool RemoveFolder(const std::string& path) { return ::rmdir(path.c_str()) == 0; }
+
+bool RenameFolder(const std::string& from, const std::string& to) { return ::rename(from.c_str(), to.c_str()) == 0; }
+
 bool ReadSmallFile(const std::string& path, std::string& content, size_t limit) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
     if (fd < 0) return false;
@@ -146,6 +156,20 @@ std::string UserName() {
 void PauseMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 }  // namespace sys
+
+void RefreshCachedAttributes(const std::string& path) {
+    // Clients that keep what the server said: FUSE (SMB and SFTP clients among
+    // them), NFS, the kernel's SMB client, 9P.
+    struct statfs fs {};
+    if (::statfs(path.c_str(), &fs) != 0) return;
+    static const long kCaching[] = {0x65735546, 0x6969, static_cast<long>(0xFF534D42), static_cast<long>(0xFE534D42),
+                                    0x517B, 0x01021997};
+    if (std::find(std::begin(kCaching), std::end(kCaching), static_cast<long>(fs.f_type)) == std::end(kCaching)) return;
+    // Setting the access time goes to the server, and the answer brings the
+    // file's present size and time with it; nothing else of the file changes.
+    const timespec times[2] = {{0, UTIME_NOW}, {0, UTIME_OMIT}};
+    ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+}
 
 FileIdentity IdentityOf(const std::string& path) {
     struct stat st {};
@@ -276,6 +300,12 @@ bool AtomicFileWriter::Commit(const std::function<bool()>& beforeReplace) {
         Abort();
         return false;
     }
+    // Closed before the rename: a share's server renames no file that is open.
+    const int fd = std::exchange(m_fd, -1);
+    if (::close(fd) != 0) {
+        Abort();
+        return false;
+    }
     // A server that refuses the replace while another client holds the file
     // open is asked again for a moment; the comparison is made again each time.
     const auto start = std::chrono::steady_clock::now();
@@ -293,20 +323,22 @@ bool AtomicFileWriter::Commit(const std::function<bool()>& beforeReplace) {
         }
         sys::PauseMs(50);
     }
-    ::close(m_fd);
-    m_fd = -1;
     m_tempPath.clear();
     SyncFolder(FolderOf(m_path));
     return true;
 }
 
 bool AtomicFileWriter::AppendBeforeReplace(std::string_view bytes) {
-    if (m_fd < 0) return false;
-    if (!Write(bytes) || !Flush() || ::fsync(m_fd) != 0) return false;
+    // The file was closed for the rename: opened again for these bytes (at its
+    // end by a seek: a share may refuse appends).
+    if (m_tempPath.empty()) return false;
+    m_fd = ::open(m_tempPath.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
     struct stat st {};
-    if (::fstat(m_fd, &st) != 0) return false;
-    m_written = IdentityFromStat(st);
-    return true;
+    const bool done = m_fd >= 0 && ::lseek(m_fd, 0, SEEK_END) >= 0 && Write(bytes) && Flush() &&
+                      ::fsync(m_fd) == 0 && ::fstat(m_fd, &st) == 0;
+    if (m_fd >= 0) ::close(std::exchange(m_fd, -1));
+    if (done) m_written = IdentityFromStat(st);
+    return done;
 }
 
 bool AtomicFileWriter::LinkTemporary() {

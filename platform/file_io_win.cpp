@@ -125,6 +125,14 @@ Create CreateExclusive(const std::string& path, std::string_view content) {
     return Create::Made;
 }
 
+bool CreateFolder(const std::string& path) { return ::CreateDirectoryW(Wide(path).c_str(), nullptr) != 0; }
+
+bool RemoveFolder(const std::string& path) { return ::RemoveDirectoryW(Wide(path).c_str()) != 0; }
+
+bool RenameFolder(const std::string& from, const std::string& to) {
+    return ::MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), 0) != 0;
+}
+
 bool ReadSmallFile(const std::string& path, std::string& content, size_t limit) {
     const HANDLE handle =
         ::CreateFileW(Wide(path).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -200,6 +208,10 @@ std::string UserName() {
 void PauseMs(int ms) { ::Sleep(static_cast<DWORD>(ms)); }
 
 }  // namespace sys
+
+// Windows' client asks the server for the size and time at each opening of a
+// handle, which is how the register is read and compared.
+void RefreshCachedAttributes(const std::string&) {}
 
 FileIdentity IdentityOf(const std::string& path) {
     if (path.empty()) return {};

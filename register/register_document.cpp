@@ -26,6 +26,7 @@ std::string CannotOpen(const std::string& path) { return "Cannot open file " + D
 
 // The digest of the file's bytes, read in pieces that are not kept.
 std::optional<uint64_t> DigestOfFile(const std::string& path, FileIdentity& identity) {
+    RefreshCachedAttributes(path);
     InputFile file;
     if (!file.Open(path)) return std::nullopt;
     identity = file.Identity();
@@ -88,8 +89,16 @@ public:
         auto lock = d.OffThread("write", [path](const FileWorker::Cancelled&) {
             return std::make_shared<WriterLock>(path, kLockWaitMs);
         });
-        if (!lock->Held() && !lock->Unavailable())
-            throw RegisterError(CannotCreate(path) + ".\nThe file is in use by " + DescribeHolder(lock->Holder()) + ".");
+        // Without the lock nothing is written (another desk may be writing);
+        // the change still goes into the rows, and Write tells why it was not written.
+        if (lock->Unavailable()) {
+            m_failure = CannotCreate(path) + ".\n" + WhyNotWritten();
+            return;
+        }
+        if (!lock->Held()) {
+            m_failure = CannotCreate(path) + ".\nThe file is in use by " + DescribeHolder(lock->Holder()) + ".";
+            return;
+        }
         m_lock = std::move(lock);
         try {
             CatchUp();
@@ -105,6 +114,7 @@ public:
     // again, the changes are made again on its rows, and the write starts over.
     void Write() {
         RegisterDocument& d = m_document;
+        if (m_failure) throw RegisterError(*m_failure);
         if (m_gone)
             throw RegisterError(CannotCreate(d.m_path) +
                                 ".\nThe register file or the shared folder that holds it cannot be found; nothing was written.");
@@ -177,7 +187,11 @@ private:
         out.raced = writer.Raced() && !cancelled;
         out.base = base;
         if (!out.written) return out;
-        out.seen = Seen{writer.Written(), digest.Value()};
+        // The file as the path shows it now: a share's client may number and
+        // time it otherwise than the temporary it was written as.
+        FileIdentity now = IdentityOf(d.m_path);
+        if (!now.exists || now.size != writer.Written().size) now = writer.Written();
+        out.seen = Seen{now, digest.Value()};
         if (holding && replaced.Identity() != base) out.writtenInto = ReadOpen(replaced, d.m_path);
         return out;
     }
@@ -240,7 +254,9 @@ private:
         d.m_unreached = false;
         // Rows whose bytes are gone are never written over the file.
         if (d.m_model.BytesLost()) throw RegisterError(CannotOpen(d.m_path));
-        m_base = d.m_seen.identity;
+        // The bytes are those seen; what must still be there at the rename is
+        // the file as the path shows it now.
+        m_base = found.fresh ? d.m_seen.identity : found.disk;
     }
 
     // The lock file goes off this thread too; a share that does not answer
@@ -271,6 +287,7 @@ private:
     std::shared_ptr<WriterLock> m_lock;
     FileIdentity m_base;  // what must still be on disk when the write replaces it
     bool m_gone = false;  // a register was there and is not: nothing is written
+    std::optional<std::string> m_failure;  // the lock could not be had: why
 };
 
 RegisterDocument::Loaded RegisterDocument::Read(const std::string& path) {
@@ -367,6 +384,7 @@ bool RegisterDocument::ReloadIfChanged() {
     std::optional<Loaded> fresh;
     try {
         fresh = OffThread("open", [path, seen, lost](const FileWorker::Cancelled&) -> std::optional<Loaded> {
+            RefreshCachedAttributes(path);
             const FileIdentity disk = IdentityOf(path);
             if (!disk.exists || (disk == seen.identity && !lost)) return std::nullopt;
             Loaded loaded = Read(path);
@@ -395,6 +413,7 @@ void RegisterDocument::LookForChanges(std::function<void()> done) {
     std::thread([look = m_look, path = m_path, seen = m_seen, lost = m_model.BytesLost()] {
         std::optional<Loaded> found;
         try {
+            RefreshCachedAttributes(path);
             const FileIdentity disk = IdentityOf(path);
             if (disk.exists && (disk != seen.identity || lost)) {
                 Loaded loaded = Read(path);

@@ -1,6 +1,7 @@
 #include "register_text.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <limits>
 #include <thread>
@@ -36,21 +37,30 @@ bool ReadInParts(InputFile& file, char* destination, uint64_t size) {
 
 // The bytes of the register at path; none when no file is there.
 std::shared_ptr<FileBytes> RegisterText::ReadIfThere(const std::string& path, FileIdentity* identity) {
-    if (identity) *identity = FileIdentity();
-    if (!FileExists(path)) return nullptr;
-    InputFile file;
-    if (!file.Open(path)) throw RegisterError("Cannot open file " + path);
-    // Mapped, nothing is copied: the register is ready as soon as its lines
-    // are found. A file that cannot be mapped is read.
-    const FileIdentity seen = file.Identity();
-    // Only where the folder lets another writer replace a file held open: a
-    // share whose server refuses that would have every other desk's store
-    // refused for as long as the mapping lasts.
-    if (auto mapping = ReplacesOpenFiles(path) ? FileMapping::Map(file, seen.size) : nullptr) {
-        if (identity) *identity = seen;
-        return std::make_shared<FileBytes>(std::move(mapping));
+    // Another desk replacing the file on a share makes it, for an instant, one
+    // that cannot be opened or read whole: asked again for about a second.
+    constexpr int kAttempts = 40;
+    for (int attempt = 1;; ++attempt) {
+        if (identity) *identity = FileIdentity();
+        if (!FileExists(path)) return nullptr;
+        InputFile file;
+        try {
+            if (!file.Open(path)) throw RegisterError("Cannot open file " + path);
+            // Mapped, nothing is copied: the register is ready as soon as its
+            // lines are found. Only where the folder lets another writer replace
+            // a file held open: a share whose server refuses that would have
+            // every other desk's store refused for as long as the mapping lasts.
+            const FileIdentity seen = file.Identity();
+            if (auto mapping = ReplacesOpenFiles(path) ? FileMapping::Map(file, seen.size) : nullptr) {
+                if (identity) *identity = seen;
+                return std::make_shared<FileBytes>(std::move(mapping));
+            }
+            return ReadBlock(file, path, identity);
+        } catch (const RegisterError&) {
+            if (attempt == kAttempts) throw;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
-    return ReadBlock(file, path, identity);
 }
 
 RegisterText RegisterText::Load(const std::string& path, FileIdentity* identity) {

@@ -66,7 +66,7 @@ TEST(CrashDuringSave, LeavesTheOldOrTheNewRegisterAndNoTemporaryFile) {
     probe.Save(dir / "probe.csv");
     const auto saveMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
     std::filesystem::remove(dir / "probe.csv");
-    std::filesystem::remove(dir / ".probe.csv.lock");
+    std::filesystem::remove_all(test::PathOf(dir / ".probe.csv.writing"));
     std::mt19937 random(12345);
     int sawOld = 0, sawNew = 0;
     for (int kill = 0; kill < 30; ++kill) {
@@ -84,14 +84,20 @@ TEST(CrashDuringSave, LeavesTheOldOrTheNewRegisterAndNoTemporaryFile) {
         const bool whole = now == before || now == versionA || now == versionB;
         ASSERT_TRUE(whole) << "after kill " << kill << ": " << now.size() << " bytes";
         (now == before ? sawOld : sawNew)++;
-        // The next start leaves the register and perhaps the writers' lock file, nothing else.
+        // The next start leaves the register and perhaps the lock of the killed
+        // writer (the next writer breaks it: its holder runs no more), nothing else.
         RegisterDocument next;
         next.Load(path);
         for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
             const std::string name = entry.path().filename().string();
-            EXPECT_TRUE(name == "REGLIST.CSV" || name == ".REGLIST.CSV.lock") << name << " left after kill " << kill;
+            EXPECT_TRUE(name == "REGLIST.CSV" || name == ".REGLIST.CSV.writing") << name << " left after kill " << kill;
         }
     }
+    // The killed writers' lock stands in nobody's way.
+    RegisterDocument last;
+    last.Load(path);
+    last.Fill();
+    EXPECT_EQ(last.Delete(last.Select({0})), 1u);
     // The kills fell on both sides of the renames.
     EXPECT_GT(sawOld, 0);
     EXPECT_GT(sawNew, 0);

@@ -1,4 +1,4 @@
-// Several desks on one register: the writers' lock file that every client of a
+// Several desks on one register: the writers' lock that every client of a
 // share sees, temporaries named after their maker, the comparison by content,
 // and a disk that does not answer.
 #include <gtest/gtest.h>
@@ -59,8 +59,15 @@ class SharedWritersTest : public ::testing::Test {
 protected:
     TempDir dir;
     std::string path = dir / "REGLIST.CSV";
-    std::string lock = dir / ".REGLIST.CSV.lock";
+    std::string lockFolder = dir / ".REGLIST.CSV.writing";
+    std::string lock = dir / ".REGLIST.CSV.writing/owner";
     RegisterDocument doc;
+
+    void PlaceLock(const std::string& content) {
+        std::filesystem::create_directories(test::PathOf(lockFolder));
+        WriteBytes(lock, content);
+    }
+    void RemoveLock() { std::filesystem::remove_all(test::PathOf(lockFolder)); }
 
     void Open(const std::string& bytes) {
         WriteBytes(path, bytes);
@@ -88,11 +95,11 @@ TEST_F(SharedWritersTest, TheLockFileIsExclusiveNamesItsHolderAndGoesWithTheWrit
         EXPECT_EQ(second.Holder().host, sys::HostName());
         EXPECT_EQ(second.Holder().pid, sys::ProcessId());
     }
-    EXPECT_FALSE(std::filesystem::exists(test::PathOf(lock)));
+    EXPECT_FALSE(std::filesystem::exists(test::PathOf(lockFolder)));
     EXPECT_TRUE(WriterLock(dir / "no-such-folder/REGLIST.CSV", 0).Unavailable());
 }
 
-// Which lock files a writer waits for and which it breaks as left by the dead.
+// Which locks a writer waits for and which it breaks as left by the dead.
 TEST_F(SharedWritersTest, StaleLocksAreBrokenLiveOnesWaitedFor) {
     struct Case {
         const char* what;
@@ -108,21 +115,29 @@ TEST_F(SharedWritersTest, StaleLocksAreBrokenLiveOnesWaitedFor) {
         {"another computer, older than any store", "OTHERDESK", 4242, WriterLock::kStaleLockSeconds + 60, true},
     };
     for (const Case& c : cases) {
-        WriteBytes(lock, LockFile("alice", c.host, c.pid, Now() - c.age));
+        PlaceLock(LockFile("alice", c.host, c.pid, Now() - c.age));
         WriterLock taken(path, 50);
         EXPECT_EQ(taken.Held(), c.stale) << c.what;
         if (!c.stale) {
             EXPECT_EQ(taken.Holder().user, "alice") << c.what;
             EXPECT_EQ(taken.Holder().host, c.host) << c.what;
         }
-        std::filesystem::remove(test::PathOf(lock));
+        RemoveLock();
     }
+    // A lock is placed whole, its holder's name in it; an empty folder holds nobody.
+    std::filesystem::create_directories(test::PathOf(lockFolder));
+    {
+        WriterLock taken(path, 50);
+        EXPECT_TRUE(taken.Held());
+        EXPECT_NE(ReadBytes(lock).find("\npid=" + std::to_string(sys::ProcessId()) + "\n"), std::string::npos);
+    }
+    EXPECT_FALSE(std::filesystem::exists(test::PathOf(lockFolder)));
 }
 
 TEST_F(SharedWritersTest, AStoreThatCannotHaveTheLockSaysWhoHoldsItAndKeepsTheChange) {
     Open(Line("A"));
     const int64_t since = Now() - 30;
-    WriteBytes(lock, LockFile("alice", "OTHERDESK", 4242, since));
+    PlaceLock(LockFile("alice", "OTHERDESK", 4242, since));
     try {
         doc.Store(Item("MINE"), false);
         ADD_FAILURE() << "stored";
@@ -134,10 +149,12 @@ TEST_F(SharedWritersTest, AStoreThatCannotHaveTheLockSaysWhoHoldsItAndKeepsTheCh
     }
     EXPECT_EQ(ReadBytes(path), Line("A"));
     EXPECT_EQ(ReadBytes(lock), LockFile("alice", "OTHERDESK", 4242, since));  // not ours to remove
-    // Once the other desk let go, the next store goes through.
-    std::filesystem::remove(test::PathOf(lock));
+    EXPECT_EQ(Ids(), (std::vector<std::string>{"A", "MINE"}));
+    EXPECT_TRUE(doc.HasUnwrittenChanges());
+    // Once the other desk let go, the next store goes through, with the change kept.
+    RemoveLock();
     doc.Store(Item("NEXT"), false);
-    EXPECT_EQ(ReadBytes(path), Line("A") + Line("NEXT"));
+    EXPECT_EQ(ReadBytes(path), Line("A") + Line("MINE") + Line("NEXT"));
 }
 
 // A share's client may report the size and time it cached, and a whole-second

@@ -185,7 +185,7 @@ TEST(WindowsRegisterFile, AReplaceRefusedForAMomentIsTriedAgainAndNothingIsLost)
     // No temporary is left beside the register.
     for (const auto& entry : std::filesystem::directory_iterator(test::PathOf(dir.Path()))) {
         const std::string name = entry.path().filename().string();
-        EXPECT_TRUE(name == "REGLIST.CSV" || name == ".REGLIST.CSV.lock") << name;
+        EXPECT_EQ(name, "REGLIST.CSV");
     }
 }
 

@@ -31,5 +31,5 @@ expected=$(printf '"ID1","01/01/2026","KEY-1","Professional","user1@example.com"
 # Written as it is written on every system: CR LF line ends, a settings file beside the program.
 [ "$(tail -c 2 "$register" | od -An -c | tr -d ' ')" = '\r\n' ] || fail "the last line does not end in CR LF"
 grep -q '^FileName=.*REGLIST.CSV' "$work/bin/CORVMAN.INI" || fail "the settings file does not name the register"
-ls -A "$work/LOG" | grep -v -x -e REGLIST.CSV -e .REGLIST.CSV.lock && fail "a temporary file was left"
+ls -A "$work/LOG" | grep -v -x -e REGLIST.CSV && fail "a temporary or lock file was left"
 echo "corvman.exe found, edited and stored the record typed at its keyboard"

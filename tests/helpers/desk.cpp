@@ -1,0 +1,89 @@
+// One operator's desk without a window: the register document that corvman's
+// window asks, driven from a script, so that several desks can work one
+// register on a share at once.
+//   corv_test_desk <register> store <ID prefix> <count>   stores <prefix>1..<count>, one store each
+//   corv_test_desk <register> store-same <ID> <count>     stores the same ID again and again (overwriting)
+//   corv_test_desk <register> delete <ID>                 deletes the first row with that ID
+//   corv_test_desk <register> fill <records>              stores one record into a register made of <records> rows
+//   corv_test_desk <register> wait-for <ID> <seconds>     follows the file until a row with the ID appears
+// Prints "stored", "deleted", "seen after N ms", or "error after N ms: <message>"
+// (exit 1). The deadline of each file step is CORV_DESK_DEADLINE_MS (default 15000).
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "register/register_document.h"
+#include "register/register_error.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+corv::RegistrationItem Item(const std::string& id) {
+    corv::RegistrationItem item;
+    item.RegID = id;
+    item.RegDate = "13/12/2026";
+    item.LicKey = "KEY-" + id;
+    item.Implementation = "Standard";
+    return item;
+}
+
+long Ms(Clock::time_point since) {
+    return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: %s <register> store|store-same|delete|fill|wait-for ...\n", argv[0]);
+        return 2;
+    }
+    const std::string path = argv[1], what = argv[2], arg = argv[3];
+    const int count = argc > 4 ? std::atoi(argv[4]) : 1;
+    corv::RegisterDocument doc;
+    if (const char* deadline = std::getenv("CORV_DESK_DEADLINE_MS"))
+        doc.SetDeadline(std::chrono::milliseconds(std::atoi(deadline)));
+    const auto start = Clock::now();
+    try {
+        doc.Load(path);
+        doc.Fill();
+        if (what == "store") {
+            for (int i = 1; i <= count; ++i) doc.Store(Item(arg + std::to_string(i)), true);
+            std::printf("stored\n");
+        } else if (what == "store-same") {
+            for (int i = 1; i <= count; ++i) doc.Store(Item(arg), true);
+            std::printf("stored\n");
+        } else if (what == "delete") {
+            const auto row = doc.Model().Find(arg, true);
+            if (!row) throw corv::RegisterError("no row " + arg);
+            doc.Delete(doc.Select({*row}));
+            std::printf("deleted\n");
+        } else if (what == "fill") {
+            std::string bytes;
+            for (int i = 1; i <= std::atoi(arg.c_str()); ++i)
+                bytes += "\"R" + std::to_string(i) + "\",\"13/12/2026\",\"KEY\",\"Standard\",\"\",\"a note\"\r\n";
+            corv::RegisterModel rows;
+            rows.Fill(corv::RegisterText::FromBytes(bytes));
+            rows.Save(path);
+            std::printf("stored\n");
+        } else if (what == "wait-for") {
+            while (!doc.Model().Find(arg, true)) {
+                if (Ms(start) > count * 1000) throw corv::RegisterError("not seen: " + arg);
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                doc.ReloadIfChanged();
+            }
+            std::printf("seen after %ld ms\n", Ms(start));
+        } else {
+            return 2;
+        }
+    } catch (const std::exception& error) {
+        std::printf("error after %ld ms: %s\n", Ms(start), error.what());
+        std::fflush(stdout);
+        std::_Exit(1);  // a step given up may still hang on the share: do not wait for it
+    }
+    std::fflush(stdout);
+    std::_Exit(0);
+}
