@@ -6,11 +6,12 @@ namespace corv {
 
 namespace {
 
-// A register path names no register when nothing is there in a folder that is
-// there. A folder that cannot be reached (a share that is down) keeps its path:
-// the load tells the operator, and the setting still names the team's register.
+// A register path names no register when nothing is there. A folder that
+// cannot be reached (a share whose server is down) keeps its path: the load
+// tells the operator, and the setting still names the team's register.
 bool NamesNoRegister(const std::string& configured) {
-    return configured.empty() || (!FileExists(configured) && FolderReachable(configured));
+    return configured.empty() ||
+           (!FileExists(configured) && StateOfFolder(configured) != FolderState::Unreachable);
 }
 
 }  // namespace

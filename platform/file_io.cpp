@@ -272,12 +272,6 @@ bool ReplacesOpenFiles(const std::string& path) {
     return replaces;
 }
 
-bool FolderReachable(const std::string& path) {
-    std::string folder, name;
-    sys::SplitPath(path, folder, name);
-    return folder.empty() || sys::IsFolder(folder);
-}
-
 std::string DisplayPath(const std::string& path) {
     if (path.empty()) return path;
     const std::u8string normal =

@@ -93,9 +93,11 @@ bool ReplacesOpenFiles(const std::string& path);
 // system's client asks the server anew at each opening anyway.
 void RefreshCachedAttributes(const std::string& path);
 
-// Whether the folder that would hold path is there: a share that cannot be
-// reached, or a folder taken away, is not.
-bool FolderReachable(const std::string& path);
+// What the system says of the folder that would hold path: there, known not
+// to be there, or not to be reached at all (a share whose server does not
+// answer, a client that lost its server).
+enum class FolderState { There, Missing, Unreachable };
+FolderState StateOfFolder(const std::string& path);
 
 // The path as the operator reads it in a message: "." and ".." steps resolved
 // as text, nothing else touched. Paths are stored as they were given.

@@ -157,6 +157,15 @@ void PauseMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)
 
 }  // namespace sys
 
+FolderState StateOfFolder(const std::string& path) {
+    std::string folder, name;
+    sys::SplitPath(path, folder, name);
+    struct stat st {};
+    if (::stat(folder.empty() ? "." : folder.c_str(), &st) == 0)
+        return S_ISDIR(st.st_mode) ? FolderState::There : FolderState::Missing;
+    return errno == ENOENT || errno == ENOTDIR ? FolderState::Missing : FolderState::Unreachable;
+}
+
 void RefreshCachedAttributes(const std::string& path) {
     // Clients that keep what the server said: FUSE (SMB and SFTP clients among
     // them), NFS, the kernel's SMB client, 9P.

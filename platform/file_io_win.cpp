@@ -209,6 +209,18 @@ void PauseMs(int ms) { ::Sleep(static_cast<DWORD>(ms)); }
 
 }  // namespace sys
 
+FolderState StateOfFolder(const std::string& path) {
+    std::string folder, name;
+    sys::SplitPath(path, folder, name);
+    const DWORD attributes = ::GetFileAttributesW(Wide(folder.empty() ? "." : folder).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES)
+        return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? FolderState::There : FolderState::Missing;
+    const DWORD error = ::GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME
+               ? FolderState::Missing
+               : FolderState::Unreachable;  // a server or share that cannot be reached
+}
+
 // Windows' client asks the server for the size and time at each opening of a
 // handle, which is how the register is read and compared.
 void RefreshCachedAttributes(const std::string&) {}

@@ -21,6 +21,9 @@ constexpr int kMaxAttempts = 5;
 // Appends taken into one write just before its rename, then it counts as raced.
 constexpr int kMaxAppendRounds = 20;
 
+constexpr const char* kNotFound =
+    "The register file or the shared folder that holds it cannot be found; nothing was written.";
+
 std::string CannotCreate(const std::string& path) { return "Cannot create file " + DisplayPath(path); }
 std::string CannotOpen(const std::string& path) { return "Cannot open file " + DisplayPath(path); }
 
@@ -116,8 +119,7 @@ public:
         RegisterDocument& d = m_document;
         if (m_failure) throw RegisterError(*m_failure);
         if (m_gone)
-            throw RegisterError(CannotCreate(d.m_path) +
-                                ".\nThe register file or the shared folder that holds it cannot be found; nothing was written.");
+            throw RegisterError(CannotCreate(d.m_path) + ".\n" + kNotFound);
         d.m_model.Settle();  // the rows are read on the writing thread from here on
         for (int attempt = 1;; ++attempt) {
             // What the writing thread uses is its own: a write given up may run on.
@@ -273,8 +275,8 @@ private:
     }
 
     std::string WhyNotWritten() const {
-        if (!FolderReachable(m_document.m_path))
-            return "The shared folder or the folder that holds it cannot be found; nothing was written.";
+        if (StateOfFolder(m_document.m_path) != FolderState::There)
+            return kNotFound;
         return "The file or its folder cannot be written; nothing was written.";
     }
 
@@ -292,8 +294,6 @@ private:
 
 RegisterDocument::Loaded RegisterDocument::Read(const std::string& path) {
     SweepStaleTemporaries(path);  // what writers killed in the instant before their rename left
-    if (!FolderReachable(path))
-        throw RegisterError(CannotOpen(path) + ".\nThe shared folder or the folder that holds it cannot be found.");
     Loaded loaded;
     // A file cut short while its lines were found is read again.
     for (int attempt = 1; attempt == 1 || (loaded.rows.BytesLost() && attempt <= kMaxAttempts); ++attempt) {
@@ -336,13 +336,21 @@ void RegisterDocument::Load(const std::string& path) {
     m_seen = Seen();
     m_unreached = false;
     std::shared_ptr<EarlyRead> early = std::exchange(m_early, nullptr);
+    if (early && (!early->result.valid() || early->path != path)) {
+        // A path no longer wanted: its read ends on a thread of its own.
+        std::thread([unwanted = std::move(early)] {}).detach();
+        early = nullptr;
+    }
     try {
-        if (early && early->result.valid() && early->path == path) {
-            // Waits off this thread; a read that failed throws here, where a plain one would.
-            m_loaded = OffThread("open", [early](const FileWorker::Cancelled&) { return early->result.get(); });
-            return;
-        }
-        m_loaded = OffThread("open", [path](const FileWorker::Cancelled&) { return Read(path); });
+        // Waits off this thread; a read that failed throws here, where a plain one would.
+        m_loaded = OffThread("open", [early, path](const FileWorker::Cancelled&) {
+            Loaded loaded = early ? early->result.get() : Read(path);
+            // No register, and no folder for one: a share that cannot be
+            // reached is told, not shown as an empty register.
+            if (!loaded.seen.identity.exists && StateOfFolder(path) == FolderState::Unreachable)
+                throw RegisterError(CannotOpen(path) + ".\nThe shared folder that holds it cannot be reached.");
+            return loaded;
+        });
     } catch (const RegisterError&) {
         // Until the register is read, nothing is written where it may be.
         m_unreached = true;

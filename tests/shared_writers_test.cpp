@@ -229,29 +229,29 @@ TEST_F(SharedWritersTest, AWriteThatDoesNotAnswerEndsAtItsDeadlineAndNeverLandsL
     EXPECT_EQ(ReadBytes(path), Line("A") + Line("MINE") + Line("NEXT"));
 }
 
-TEST_F(SharedWritersTest, ARegisterWhoseFolderIsGoneIsToldAtLoadAndNeverMadeThere) {
+// A share taken away leaves its empty mount point: no register is made there.
+TEST_F(SharedWritersTest, ARegisterThatVanishedIsNeverMadeAnewWhereItWas) {
     const std::string share = dir / "share";
     std::filesystem::create_directories(test::PathOf(share));
     path = share + "/REGLIST.CSV";
     Open(Line("A"));
     std::filesystem::remove_all(test::PathOf(share));
-    RegisterDocument other;
     try {
-        other.Load(path);
-        ADD_FAILURE() << "loaded";
+        doc.Store(Item("Y"), false);
+        ADD_FAILURE() << "stored";
     } catch (const RegisterError& error) {
-        EXPECT_EQ(std::string(error.what()),
-                  "Cannot open file " + path + ".\nThe shared folder or the folder that holds it cannot be found.");
+        EXPECT_EQ(std::string(error.what()), "Cannot create file " + path +
+                                                 ".\nThe register file or the shared folder that holds it cannot be "
+                                                 "found; nothing was written.");
     }
-    // The share's empty mount point comes back: neither document makes a register in it.
     std::filesystem::create_directories(test::PathOf(share));
-    EXPECT_THROW(other.Store(Item("X"), false), RegisterError);
-    EXPECT_THROW(doc.Store(Item("Y"), false), RegisterError);
+    EXPECT_THROW(doc.Store(Item("Z"), false), RegisterError);
     EXPECT_FALSE(std::filesystem::exists(test::PathOf(path)));
-    // The register comes back: the change kept in the rows goes in with the file's rows.
+    EXPECT_EQ(Ids(), (std::vector<std::string>{"A", "Y", "Z"}));
+    // The register comes back: the changes kept in the rows go in with the file's rows.
     WriteBytes(path, Line("A") + Line("B"));
-    other.Store(Item("X"), true);
-    EXPECT_EQ(ReadBytes(path), Line("A") + Line("B") + Line("X"));
+    doc.Store(Item("X"), false);
+    EXPECT_EQ(ReadBytes(path), Line("A") + Line("B") + Line("Y") + Line("Z") + Line("X"));
 }
 
 TEST(ContentDigest, IsTheSameHoweverTheBytesAreCut) {
