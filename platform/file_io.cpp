@@ -67,9 +67,14 @@ std::optional<TemporaryOwner> OwnerOfTemporary(const std::string& candidate, con
     return TemporaryOwner{middle.substr(0, pidDot), std::stoll(pid)};
 }
 
+// A share's server removes nothing that another client has open at that
+// instant (a waiting writer reading the owner file): asked again for a moment.
 void RemoveLockFolder(const std::string& path) {
-    sys::RemoveFile(path + kOwnerFile);
-    sys::RemoveFolder(path);
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        sys::RemoveFile(path + kOwnerFile);
+        if (sys::RemoveFolder(path) || !sys::Exists(path)) return;
+        sys::PauseMs(10);
+    }
 }
 
 std::string LockContent() {
@@ -265,7 +270,7 @@ bool ReplacesOpenFiles(const std::string& path) {
             if (!replaces) sys::RemoveFile(over);
         }
         open.Close();
-        sys::RemoveFile(held);
+        for (int attempt = 0; attempt < 50 && !sys::RemoveFile(held) && sys::Exists(held); ++attempt) sys::PauseMs(10);
     }
     std::lock_guard<std::mutex> hold(guard);
     known[folder] = replaces;

@@ -156,6 +156,8 @@ public:
     // replace the target, flushed to disk; Written() follows.
     bool AppendBeforeReplace(std::string_view bytes);
     bool Raced() const { return m_raced; }
+    // The replace was refused all along because another program held the file open.
+    bool HeldOpen() const { return m_heldOpen; }
     const FileIdentity& Written() const { return m_written; }
 
 private:
@@ -170,6 +172,7 @@ private:
     bool m_lockGiven = false;
     bool m_failed = false;
     bool m_raced = false;
+    bool m_heldOpen = false;
     FileIdentity m_written;
     std::vector<char> m_buffer;
     size_t m_used = 0;

@@ -27,7 +27,7 @@ constexpr size_t kWriteBuffer = 1 << 20;
 constexpr int kOwnLockTimeoutMs = 10000;
 // A server that refuses to replace a file some client holds open for a moment
 // (a reader, a backup) is asked again for this long before the write fails.
-constexpr int kReplaceRetryMs = 3000;
+constexpr int kReplaceRetryMs = 10000;
 
 std::string FolderOf(const std::string& path) {
     const auto slash = path.find_last_of('/');
@@ -325,8 +325,10 @@ bool AtomicFileWriter::Commit(const std::function<bool()>& beforeReplace) {
             return false;
         }
         if (::rename(m_tempPath.c_str(), m_path.c_str()) == 0) break;
-        const bool busy = errno == EBUSY || errno == EACCES || errno == EPERM || errno == ETXTBSY;
+        // (An SMB client answers "exists" where the server found the target open.)
+        const bool busy = errno == EBUSY || errno == EACCES || errno == EPERM || errno == ETXTBSY || errno == EEXIST;
         if (!busy || std::chrono::steady_clock::now() - start > std::chrono::milliseconds(kReplaceRetryMs)) {
+            m_heldOpen = busy;
             Abort();
             return false;
         }

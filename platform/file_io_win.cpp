@@ -25,7 +25,7 @@ constexpr int kOwnLockTimeoutMs = 10000;
 constexpr DWORD kHiddenFile = FILE_ATTRIBUTE_HIDDEN;
 // A virus scanner or an indexer holds a file for a moment: a replace that it
 // refuses is tried again for this long before the write fails.
-constexpr int kReplaceRetryMs = 3000;
+constexpr int kReplaceRetryMs = 10000;
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 HANDLE HandleOf(int fd) { return fd < 0 ? INVALID_HANDLE_VALUE : reinterpret_cast<HANDLE>(::_get_osfhandle(fd)); }
@@ -397,6 +397,7 @@ bool AtomicFileWriter::Commit(const std::function<bool()>& beforeReplace) {
         if (result == Replace::Done) break;
         if (result == Replace::Failed ||
             std::chrono::steady_clock::now() - start > std::chrono::milliseconds(kReplaceRetryMs)) {
+            m_heldOpen = result == Replace::Busy;
             Abort();
             return false;
         }

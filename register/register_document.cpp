@@ -145,6 +145,9 @@ public:
                 m_base = written.identity;
                 continue;
             }
+            if (outcome.heldOpen)
+                throw RegisterError(CannotCreate(d.m_path) +
+                                    ".\nAnother program holds the file open and the system would not replace it; nothing was written.");
             if (!outcome.raced) throw RegisterError(CannotCreate(d.m_path) + ".\n" + WhyNotWritten());
             if (lastAttempt) throw KeptChanging();
             CatchUp();
@@ -153,7 +156,7 @@ public:
 
 private:
     struct Outcome {
-        bool written = false, raced = false;
+        bool written = false, raced = false, heldOpen = false;
         Seen seen;
         FileIdentity base;                   // what must be on disk for the next try
         std::string appended;                // records another writer appended meanwhile
@@ -187,6 +190,7 @@ private:
             return same;
         });
         out.raced = writer.Raced() && !cancelled;
+        out.heldOpen = writer.HeldOpen();
         out.base = base;
         if (!out.written) return out;
         // The file as the path shows it now: a share's client may number and

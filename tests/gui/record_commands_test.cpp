@@ -45,11 +45,14 @@ protected:
         std::filesystem::remove_all(dir / "gone");
 #endif
     }
+    // The register comes back as it was (a share back on line); a register
+    // that vanished is never made anew by us.
     void MakeTheFolderAgain() {
 #ifdef _WIN32
         ::SetFileAttributesW(win::Wide(dir / "gone/r.csv").c_str(), FILE_ATTRIBUTE_NORMAL);
 #else
         std::filesystem::create_directories(dir / "gone");
+        WriteBytes(dir / "gone/r.csv", Line("A", "d", "K", "Standard", "", ""));
 #endif
     }
     bool ListHasFocus() const {
@@ -104,7 +107,10 @@ TEST_F(RecordTest, FailedWriteKeepsTheRowAndTheNextGoodWriteHoldsIt) {
     View()->EditRegID->ChangeValue("B");
     auto box = std::make_shared<ShownBox>();
     wxTEST_DIALOG(frame->ProcessCommand(ID_SAVE), ExpectBox(wxID_OK, box));
-    EXPECT_EQ(box->message, "Cannot create file " + (dir / "gone/r.csv") + ".");
+    // The usual words first, then the cause.
+    const std::string head = "Cannot create file " + (dir / "gone/r.csv") + ".\n";
+    EXPECT_EQ(box->message.substr(0, head.size()), head);
+    EXPECT_NE(box->message.find("nothing was written."), std::string::npos) << box->message;
     EXPECT_EQ(box->caption, "Corvane Manager");
     EXPECT_EQ(List()->GetItemCount(), 2);
     MakeTheFolderAgain();

@@ -133,16 +133,32 @@ TEST_F(SharedRegisterTest, DeleteRemovesTheChosenRecordEvenWhenRowsMovedDuringTh
     EXPECT_EQ(StatusText(0), " Registration List: 3 item(s)");
 }
 
-TEST_F(SharedRegisterTest, ARegisterThatDisappearsKeepsTheListForTheNextWrite) {
-    WriteRegister(SampleRegister(4));
+// A register that disappears (a share gone, its empty mount point left) keeps
+// the list; no register is made where it was, and the change waits for it.
+TEST_F(SharedRegisterTest, ARegisterThatDisappearsKeepsTheListAndIsNotMadeAnew) {
+    const std::string sample = SampleRegister(4);
+    WriteRegister(sample);
     Start();
     std::filesystem::remove(Register());
     Pump(RegisterWatch::kPollMs + 300);
     EXPECT_EQ(Rows(), 4);
-    StoreAs("five");
+    auto box = std::make_shared<ShownBox>();
+    wxTEST_DIALOG(StoreAs("five"), ExpectBox(wxID_OK, box));
+    // The path as the operator reads it: its ".." steps resolved.
+    const std::string shown = std::filesystem::path(Register()).lexically_normal().string();
+    EXPECT_NE(shown, Register());
+    EXPECT_EQ(box->message, "Cannot create file " + shown +
+                                ".\nThe register file or the shared folder that holds it cannot be found; nothing was "
+                                "written.");
+    EXPECT_FALSE(std::filesystem::exists(Register()));
+    EXPECT_EQ(Rows(), 5);
+    // The register comes back: the next store holds both changes.
+    WriteBytes(Register(), sample);
+    StoreAs("six");
     const auto lines = LinesOf(ReadBytes(Register()));
-    ASSERT_EQ(lines.size(), 5u);
+    ASSERT_EQ(lines.size(), 6u);
     EXPECT_EQ(lines[4].rfind("\"FIVE\",", 0), 0u);
+    EXPECT_EQ(lines[5].rfind("\"SIX\",", 0), 0u);
 }
 
 // The operator stores records while an appender adds its own, with and without

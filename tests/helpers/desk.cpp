@@ -6,6 +6,8 @@
 //   corv_test_desk <register> delete <ID>                 deletes the first row with that ID
 //   corv_test_desk <register> fill <records>              stores one record into a register made of <records> rows
 //   corv_test_desk <register> wait-for <ID> <seconds>     follows the file until a row with the ID appears
+//   corv_test_desk <register> store-when <ID> <flag file>  loads, then stores the ID once the flag file is there
+//                                                         (a window open while its share goes away)
 // Prints "stored", "deleted", "seen after N ms", or "error after N ms: <message>"
 // (exit 1). The deadline of each file step is CORV_DESK_DEADLINE_MS (default 15000).
 #include <chrono>
@@ -42,7 +44,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string path = argv[1], what = argv[2], arg = argv[3];
-    const int count = argc > 4 ? std::atoi(argv[4]) : 1;
+    const int count = argc > 4 ? std::atoi(argv[4]) : 1;  // (a flag file for store-when)
     corv::RegisterDocument doc;
     if (const char* deadline = std::getenv("CORV_DESK_DEADLINE_MS"))
         doc.SetDeadline(std::chrono::milliseconds(std::atoi(deadline)));
@@ -68,6 +70,11 @@ int main(int argc, char** argv) {
             corv::RegisterModel rows;
             rows.Fill(corv::RegisterText::FromBytes(bytes));
             rows.Save(path);
+            std::printf("stored\n");
+        } else if (what == "store-when") {
+            const std::string flag = argc > 4 ? argv[4] : "";
+            while (!corv::FileExists(flag)) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            doc.Store(Item(arg), true);
             std::printf("stored\n");
         } else if (what == "wait-for") {
             while (!doc.Model().Find(arg, true)) {
