@@ -1,6 +1,7 @@
 // The main window's creation, start-up order, Options and close-down.
 #include "main_window.h"
 
+#include <wx/app.h>
 #include <wx/evtloop.h>
 #include <wx/sizer.h>
 #include <wx/splitter.h>
@@ -38,7 +39,10 @@ TFormMain::TFormMain(const StartupContext& context)
     // While the register's file work runs on its own thread, the window goes on
     // answering: paints, keys and clicks are served between the looks.
     m_document.SetWhileWaiting([] {
-        if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) loop->YieldFor(wxEVT_CATEGORY_ALL);
+        if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
+            loop->YieldFor(wxEVT_CATEGORY_ALL);
+        else if (wxTheApp)
+            wxTheApp->Yield(true);  // before the main loop runs: a loop for the moment
     });
     SetSize(DesignSize(this, wxSize(kDesignWidth, kDesignHeight)));
     BuildWindow();

@@ -87,6 +87,8 @@ public:
     const OptionStrc& Options() const { return m_options; }
     const RegisterModel& Model() const { return m_document.Model(); }
     const RegisterDocument& Document() const { return m_document; }
+    // For tests that stand in for a disk or a share that does not answer.
+    RegisterDocument& DocumentForTests() { return m_document; }
     bool Closing() const { return m_closing; }
     bool HasUnwrittenChange() const { return m_document.HasUnwrittenChanges(); }
     bool InHintState() const;

@@ -5,6 +5,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
+#include <thread>
+#include <atomic>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -159,6 +163,53 @@ TEST_F(SharedRegisterTest, ARegisterThatDisappearsKeepsTheListAndIsNotMadeAnew) 
     ASSERT_EQ(lines.size(), 6u);
     EXPECT_EQ(lines[4].rfind("\"FIVE\",", 0), 0u);
     EXPECT_EQ(lines[5].rfind("\"SIX\",", 0), 0u);
+}
+
+// A share whose server stopped answering: the store waits on its own thread,
+// the window goes on answering (a timer ticks, typed keys reach their field),
+// and the store ends at its deadline with the cause; the write given up never
+// lands afterwards.
+TEST_F(SharedRegisterTest, TheWindowAnswersWhileAStoreWaitsForAShareThatDoesNotAnswer) {
+    WriteRegister(SampleRegister(3));
+    Start();
+    ClickRow(0);
+    TypeInto(View()->EditRegID, "NEW");
+    TypeInto(View()->EditNote, "");  // the typing during the store goes here
+    const std::string before = ReadBytes(Register());
+    RegisterDocument& document = frame->DocumentForTests();
+    std::atomic<bool> release{false};
+    document.duringReplace = [&](RegisterDocument::ReplaceStep step) {
+        if (step == RegisterDocument::ReplaceStep::WhileWriting)
+            while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    };
+    document.SetDeadline(std::chrono::milliseconds(2000));
+    std::vector<std::chrono::steady_clock::time_point> ticks;
+    wxTimer ticker;
+    ticker.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        ticks.push_back(std::chrono::steady_clock::now());
+        if (ticks.size() == 5) wxUIActionSimulator().Text("late");
+    });
+    ticker.Start(50);
+    auto box = std::make_shared<ShownBox>();
+    wxTEST_DIALOG(frame->ProcessCommand(ID_SAVE), ExpectBox(wxID_OK, box));
+    ticker.Stop();
+    EXPECT_EQ(box->message, "Cannot create file " + std::filesystem::path(Register()).lexically_normal().string() +
+                                ".\nThe disk or the shared folder that holds it does not answer; nothing was written.");
+    ASSERT_GE(ticks.size(), 20u);
+    long longest = 0;
+    for (size_t i = 1; i < ticks.size(); ++i)
+        longest = std::max<long>(longest, std::chrono::duration_cast<std::chrono::milliseconds>(ticks[i] - ticks[i - 1]).count());
+    EXPECT_LT(longest, 500) << "the window did not answer for " << longest << " ms";
+    Pump(200);
+    EXPECT_EQ(View()->EditNote->GetValue(), "late");
+    EXPECT_EQ(Rows(), 4);  // the change stays in the list
+    EXPECT_TRUE(frame->HasUnwrittenChange());
+    // The share answers again: the write given up does not land.
+    release = true;
+    for (int i = 0; i < 200 && document.Busy(); ++i) Pump(10);
+    EXPECT_FALSE(document.Busy());
+    EXPECT_EQ(ReadBytes(Register()), before);
+    document.duringReplace = nullptr;
 }
 
 // The operator stores records while an appender adds its own, with and without
