@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "register/register_error.h"
+#include "register_records.h"
 #include "temp_dir.h"
 #include "test_system.h"
 
@@ -26,18 +27,8 @@ using corv::test::WriteBytes;
 
 namespace {
 
-std::string Line(const std::string& id, const std::string& key = "K") {
-    return "\"" + id + "\",\"01/02/2026\",\"" + key + "\",\"Standard\",\"\",\"\"\r\n";
-}
-
-RegistrationItem Item(const std::string& id, const std::string& key = "K") {
-    RegistrationItem item;
-    item.RegID = id;
-    item.RegDate = "01/02/2026";
-    item.LicKey = key;
-    item.Implementation = "Standard";
-    return item;
-}
+using corv::test::Item;
+using corv::test::Line;
 
 // The three ways another program changes the file: replaced by rename (what
 // every writer of ours does), appended to in place, rewritten in place with
@@ -81,11 +72,7 @@ protected:
         doc.Load(path);
         doc.Fill();
     }
-    std::vector<std::string> Ids() const {
-        std::vector<std::string> ids;
-        for (size_t i = 0; i < doc.Model().Size(); ++i) ids.push_back(doc.Model().Field(i, 0));
-        return ids;
-    }
+    std::vector<std::string> Ids() const { return corv::test::IdsOf(doc); }
 };
 
 TEST_F(RegisterDocumentTest, StoreAfterAnOutsideChangeKeepsBothSides) {

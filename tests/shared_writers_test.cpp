@@ -14,6 +14,7 @@
 #include "register/content_digest.h"
 #include "register/register_document.h"
 #include "register/register_error.h"
+#include "register_records.h"
 #include "temp_dir.h"
 #include "test_system.h"
 
@@ -27,16 +28,8 @@ using test::WriteBytes;
 // A process id that no system hands out.
 constexpr int64_t kNoSuchProcess = 2147483600;
 
-std::string Line(const std::string& id) { return "\"" + id + "\",\"01/02/2026\",\"K\",\"Standard\",\"\",\"\"\r\n"; }
-
-RegistrationItem Item(const std::string& id) {
-    RegistrationItem item;
-    item.RegID = id;
-    item.RegDate = "01/02/2026";
-    item.LicKey = "K";
-    item.Implementation = "Standard";
-    return item;
-}
+using test::Item;
+using test::Line;
 
 int64_t Now() {
     return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
@@ -74,11 +67,7 @@ protected:
         doc.Load(path);
         doc.Fill();
     }
-    std::vector<std::string> Ids() const {
-        std::vector<std::string> ids;
-        for (size_t i = 0; i < doc.Model().Size(); ++i) ids.push_back(doc.Model().Field(i, 0));
-        return ids;
-    }
+    std::vector<std::string> Ids() const { return test::IdsOf(doc); }
 };
 
 TEST_F(SharedWritersTest, TheLockFileIsExclusiveNamesItsHolderAndGoesWithTheWrite) {

@@ -12,6 +12,7 @@
 #include <set>
 #include <thread>
 
+#include "register_records.h"
 #include "platform/code_page.h"
 #include "platform/file_io.h"
 #include "platform/folder_watch.h"
@@ -33,16 +34,8 @@ using test::WriteBytes;
 
 constexpr const char* kEchoArguments = "--echo-arguments";
 
-std::string Line(const std::string& id) { return "\"" + id + "\",\"01/02/2026\",\"K\",\"Standard\",\"\",\"\"\r\n"; }
-
-RegistrationItem Item(const std::string& id) {
-    RegistrationItem item;
-    item.RegID = id;
-    item.RegDate = "01/02/2026";
-    item.LicKey = "K";
-    item.Implementation = "Standard";
-    return item;
-}
+using test::Item;
+using test::Line;
 
 HANDLE OpenShared(const std::string& path, DWORD share) {
     return ::CreateFileW(win::Wide(path).c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
@@ -150,6 +143,24 @@ TEST(WindowsRegisterFile, AShownRegisterDoesNotStandInAnotherWritersWay) {
     doc.Store(Item("MINE"), false);
     readerLetsGo.join();
     EXPECT_EQ(ReadBytes(path), Line("THEIRS") + Line("MINE"));
+}
+
+// Another desk's viewer or a backup tool that holds the register open with
+// every kind of sharing: the store replaces it all the same.
+TEST(WindowsRegisterFile, AReaderThatSharesEverythingDoesNotBlockAStore) {
+    TempDir dir;
+    const std::string path = dir / "REGLIST.CSV";
+    WriteBytes(path, Line("A"));
+    RegisterDocument doc;
+    doc.Load(path);
+    doc.Fill();
+    HANDLE viewer = OpenShared(path, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+    ASSERT_NE(viewer, INVALID_HANDLE_VALUE);
+    const auto start = std::chrono::steady_clock::now();
+    doc.Store(Item("B"), false);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    ::CloseHandle(viewer);
+    EXPECT_EQ(ReadBytes(path), Line("A") + Line("B"));
 }
 
 // A scanner that holds the file without delete sharing for a moment delays

@@ -6,7 +6,8 @@ set -euo pipefail
 
 run_packages=(build-essential cmake pkg-config libwxgtk3.2-dev libgtk-3-dev libchm-dev xdg-utils fp-utils-3.2.2)
 test_packages=(libgtest-dev clang libclang-rt-14-dev xvfb xauth xfonts-base ghostscript poppler-utils openbox xdotool x11-utils x11-xserver-utils util-linux desktop-file-utils
-  dbus dbus-x11 at-spi2-core libatk-adaptor python3-pyatspi gir1.2-atspi-2.0)
+  dbus dbus-x11 at-spi2-core libatk-adaptor python3-pyatspi gir1.2-atspi-2.0
+  samba smbnetfs openssh-server openssh-client sshfs fuse3 iproute2)
 
 # The Windows programs: cross-compiler, wx's sources (dpkg-dev unpacks them),
 # the installer's maker, Wine, and a print queue that writes PDF files.
@@ -30,5 +31,13 @@ if [ "$(id -u)" -ne 0 ]; then
   exit 1
 fi
 export DEBIAN_FRONTEND=noninteractive
+# The servers among them (smbd, sshd) are started by the tests themselves, on
+# 127.0.0.1 only: the packages must not start theirs.
+policy=/usr/sbin/policy-rc.d
+made_policy=
+if [ ! -e "$policy" ]; then
+  printf '#!/bin/sh\nexit 101\n' >"$policy" && chmod +x "$policy" && made_policy=1
+fi
 apt-get update -qq
 apt-get install -y -qq --no-install-recommends "${missing[@]}"
+[ -z "$made_policy" ] || rm -f "$policy"

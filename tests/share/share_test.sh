@@ -8,6 +8,10 @@
 # usage: tests/share/share_test.sh <bin dir> [smb] [sftp]      (as root: smbd wants port 445)
 set -uo pipefail
 bin=$(cd "$1" && pwd); shift
+if [ "$(id -u)" -ne 0 ] || [ ! -e /dev/fuse ] || ! command -v smbd sshfs smbnetfs >/dev/null; then
+  echo "share tests skipped: they need root, /dev/fuse, smbd, smbnetfs and sshfs"
+  exit 77
+fi
 desk=$bin/corv_test_desk
 protocols=("$@")
 [ ${#protocols[@]} -gt 0 ] || protocols=(smb sftp)
