@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <wx/evtloop.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 #include <thread>
@@ -191,7 +192,12 @@ TEST_F(SharedRegisterTest, TheWindowAnswersWhileAStoreWaitsForAShareThatDoesNotA
     });
     ticker.Start(50);
     auto box = std::make_shared<ShownBox>();
-    wxTEST_DIALOG(frame->ProcessCommand(ID_SAVE), ExpectBox(wxID_OK, box));
+    {
+        // The command runs inside the event loop, as the program's menus do.
+        wxEventLoop loop;
+        wxEventLoopActivator active(&loop);
+        wxTEST_DIALOG(frame->ProcessCommand(ID_SAVE), ExpectBox(wxID_OK, box));
+    }
     ticker.Stop();
     EXPECT_EQ(box->message, "Cannot create file " + std::filesystem::path(Register()).lexically_normal().string() +
                                 ".\nThe disk or the shared folder that holds it does not answer; nothing was written.");
