@@ -19,6 +19,8 @@
 #include "register/ui/register_list_view.h"
 #include "register/ui/register_watch.h"
 #include "register/ui/text_codec.h"
+#include "platform/file_io.h"
+#include "register/register_error.h"
 #include "settings_error.h"
 
 namespace corv {
@@ -115,7 +117,11 @@ void TFormMain::FormCreate() {
 }
 
 void TFormMain::ShowOptions() {
-    if (m_document.Busy()) return;  // a write under way: the register stays put until it ends
+    if (m_document.Waiting()) return;  // a write under way: the register stays put until it ends
+    // A write given up on a share that does not answer still reads the rows.
+    if (m_document.Busy())
+        throw RegisterError("The register cannot be changed yet: an earlier write to " + DisplayPath(m_document.Path()) +
+                            " has not finished, because the disk or the shared folder that holds it does not answer.");
     TFormOption* options = FormOption();
     if (options->Open(m_options) != wxID_OK) return;
     const bool reload = ApplyOptions(*m_settings, m_options, FromDisplay(options->EditListFile->GetValue()),
