@@ -199,6 +199,9 @@ WriterLock::WriterLock(const std::string& path, int timeoutMs) {
         const bool late = std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(timeoutMs);
         std::string theirs;
         if (!sys::ReadSmallFile(m_lockPath + kOwnerFile, theirs, 4096)) {
+            // A lock is placed whole and put aside before it is emptied: an
+            // empty folder in its place (left by anything else) holds nobody.
+            sys::RemoveFolder(m_lockPath);
             if (late) return;  // taken and let go again and again: busy all the same
             sys::PauseMs(5);   // let go this instant: try again
             continue;

@@ -155,7 +155,9 @@ std::optional<int64_t> ModifiedSeconds(const std::string& path) {
     WIN32_FILE_ATTRIBUTE_DATA data{};
     if (!::GetFileAttributesExW(Wide(path).c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
     constexpr int64_t kFrom1601To1970 = 11644473600LL;
-    return Nanoseconds(data.ftLastWriteTime) / 1000000000 - kFrom1601To1970;
+    const uint64_t ticks = (static_cast<uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+                           data.ftLastWriteTime.dwLowDateTime;  // 100 ns since 1601
+    return static_cast<int64_t>(ticks / 10000000) - kFrom1601To1970;
 }
 
 std::vector<std::string> NamesIn(const std::string& folder, const std::string& prefix) {

@@ -169,12 +169,15 @@ private:
         Outcome out;
         AtomicFileWriter writer(d.m_path, lock);
         ContentDigest digest;
-        // The file being replaced, held open across the rename where the folder
-        // lets an open file be replaced: a writer that takes no lock may still
-        // write into it in that instant.
+        // The file being replaced, opened to take in what an appender without
+        // the lock added, and held open across the rename where the folder lets
+        // an open file be replaced (such a writer may still write into it in
+        // that instant). Elsewhere it is let go before the rename, once: a
+        // client that lets go of a file in the background would refuse every
+        // later try of the rename.
         InputFile replaced;
-        bool holding = false, started = false;
-        const bool keepOpen = base.exists && ReplacesOpenFiles(d.m_path);
+        bool holding = false, started = false, looked = false;
+        const bool keepOpen = ReplacesOpenFiles(d.m_path);
         out.written = writer.Open() && d.m_model.Write([&](std::string_view piece) {
             if (!std::exchange(started, true) && d.duringReplace) d.duringReplace(ReplaceStep::WhileWriting);
             if (cancelled) return false;
@@ -183,9 +186,11 @@ private:
         }) && writer.Commit([&] {
             if (d.duringReplace) d.duringReplace(ReplaceStep::BeforeCheck);
             if (cancelled || d.m_model.BytesLost()) return false;  // given up, or the rows may hold zeros
-            holding = holding || (keepOpen && replaced.Open(d.m_path));
-            const bool same = holding ? TakeAppendedRecords(replaced, writer, digest, base, out.appended)
-                                      : IdentityOf(d.m_path) == base;
+            const bool open = holding || (base.exists && !std::exchange(looked, true) && replaced.Open(d.m_path));
+            const bool same = open ? TakeAppendedRecords(replaced, writer, digest, base, out.appended)
+                                   : IdentityOf(d.m_path) == base;
+            holding = open && keepOpen;
+            if (open && !keepOpen) replaced.Close();
             if (same && d.duringReplace) d.duringReplace(ReplaceStep::BeforeRename);
             return same;
         });

@@ -229,7 +229,7 @@ TEST_F(SharedWritersTest, ARegisterThatVanishedIsNeverMadeAnewWhereItWas) {
         doc.Store(Item("Y"), false);
         ADD_FAILURE() << "stored";
     } catch (const RegisterError& error) {
-        EXPECT_EQ(std::string(error.what()), "Cannot create file " + path +
+        EXPECT_EQ(std::string(error.what()), "Cannot create file " + DisplayPath(path) +
                                                  ".\nThe register file or the shared folder that holds it cannot be "
                                                  "found; nothing was written.");
     }
