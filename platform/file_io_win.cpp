@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 #include "file_io_system.h"
 #include "win_text.h"
@@ -56,13 +57,15 @@ FileIdentity IdentityOfHandle(HANDLE handle) {
 
 enum class Replace { Done, Busy, Failed };
 
-// Renames the open file over target, once. The handle's own rename with the
+// Renames the temporary over target, once. The handle's own rename with the
 // POSIX rule replaces a target that others hold open with delete sharing;
-// where the system lacks it, the classic move.
-Replace ReplaceThrough(HANDLE file, const std::string& tempPath, const std::string& target) {
+// where the system lacks it (or refuses), the temporary is closed (fd becomes
+// -1) and the classic move is tried, then ReplaceFile.
+Replace ReplaceThrough(int& fd, const std::string& tempPath, const std::string& target) {
     static std::atomic<bool> exMissing{false};
     const std::wstring wideTarget = Wide(target);
-    if (!exMissing) {
+    if (!exMissing && fd >= 0) {
+        const HANDLE file = HandleOf(fd);
         const size_t bytes = sizeof(FILE_RENAME_INFO) + wideTarget.size() * sizeof(wchar_t);
         std::vector<char> block(bytes, 0);
         auto* info = reinterpret_cast<FILE_RENAME_INFO*>(block.data());
@@ -77,6 +80,9 @@ Replace ReplaceThrough(HANDLE file, const std::string& tempPath, const std::stri
         if (error == ERROR_INVALID_PARAMETER || error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION)
             exMissing = true;  // a system or file system without it
     }
+    // The move and ReplaceFile open the temporary themselves: our handle, which
+    // shares no writing, would stand in their way.
+    if (fd >= 0) ::_close(std::exchange(fd, -1));
     if (::MoveFileExW(Wide(tempPath).c_str(), wideTarget.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return Replace::Done;
     DWORD error = ::GetLastError();
@@ -395,7 +401,7 @@ bool AtomicFileWriter::Commit(const std::function<bool()>& beforeReplace) {
             Abort();
             return false;
         }
-        const Replace result = ReplaceThrough(HandleOf(m_fd), m_tempPath, m_path);
+        const Replace result = ReplaceThrough(m_fd, m_tempPath, m_path);
         if (result == Replace::Done) break;
         if (result == Replace::Failed ||
             std::chrono::steady_clock::now() - start > std::chrono::milliseconds(kReplaceRetryMs)) {
@@ -405,8 +411,7 @@ bool AtomicFileWriter::Commit(const std::function<bool()>& beforeReplace) {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    ::_close(m_fd);
-    m_fd = -1;
+    if (m_fd >= 0) ::_close(std::exchange(m_fd, -1));
     m_tempPath.clear();
     return true;
 }

@@ -222,7 +222,10 @@ TEST(WindowsRegisterFile, AnAppenderHoldingTheRegisterOpenIsWaitedForAndItsRecor
     });
     doc.Store(Item("MINE"), false);
     writes.join();
-    EXPECT_EQ(ReadBytes(path), Line("A") + Line("MINE") + Line("LATE"));
+    // Its record is taken in at the end of the write, or the write is made
+    // again on the file it appended to: both records are there, once each.
+    const std::string now = ReadBytes(path);
+    EXPECT_TRUE(now == Line("A") + Line("MINE") + Line("LATE") || now == Line("A") + Line("LATE") + Line("MINE")) << now;
     EXPECT_FALSE(doc.ReloadIfChanged());
 }
 
