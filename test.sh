@@ -12,7 +12,7 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORV_BUILD_TESTS=ON >/de
 cmake --build build -j"$(nproc)"
 
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DCORV_SANITIZE=ON -DCORV_GUI_TESTS=OFF >/dev/null
-cmake --build build-asan -j"$(nproc)" --target test_registration_item test_text_encoding test_register_model test_register_document test_file_map test_toolkit_start test_crash test_ini_file test_settings \
+cmake --build build-asan -j"$(nproc)" --target test_registration_item test_text_encoding test_register_model test_register_document test_shared_writers test_file_map test_toolkit_start test_crash test_ini_file test_settings \
   test_help_topics test_shell test_instance_lock test_chm_file corv_help
 # The install check needs the programs; the normal build runs it.
 (cd build-asan && ctest --output-on-failure -E '^Install')
