@@ -61,7 +61,7 @@ enum class Replace { Done, Busy, Failed };
 // POSIX rule replaces a target that others hold open with delete sharing;
 // where the system lacks it (or refuses), the temporary is closed (fd becomes
 // -1) and the classic move is tried, then ReplaceFile.
-Replace ReplaceThrough(int& fd, const std::string& tempPath, const std::string& target) {
+Replace ReplaceThrough(int& fd, const std::string& tempPath, const std::string& target, bool& replaceFileTried) {
     static std::atomic<bool> exMissing{false};
     const std::wstring wideTarget = Wide(target);
     if (!exMissing && fd >= 0) {
@@ -87,13 +87,24 @@ Replace ReplaceThrough(int& fd, const std::string& tempPath, const std::string& 
         return Replace::Done;
     DWORD error = ::GetLastError();
     // A reader that shares everything (another desk's viewer, a backup) keeps
-    // the classic move out, but not ReplaceFile, which swaps the contents
-    // under the name and keeps the target's attributes.
-    if ((error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION) &&
-        ::ReplaceFileW(wideTarget.c_str(), Wide(tempPath).c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
-                       nullptr))
-        return Replace::Done;
-    if (error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION) error = ::GetLastError();
+    // the classic move out, but not ReplaceFile, which swaps the contents under
+    // the name and keeps the target's attributes. Tried once per write: a
+    // holder that shares no deleting keeps both out and is waited for, and a
+    // ReplaceFile that fails may leave a copy of its own ("rf*.tmp"), removed here.
+    if (!replaceFileTried && (error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION)) {
+        replaceFileTried = true;
+        std::string folder, name;
+        sys::SplitPath(target, folder, name);
+        const std::vector<std::string> before = sys::NamesIn(folder, "rf");
+        if (::ReplaceFileW(wideTarget.c_str(), Wide(tempPath).c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
+                           nullptr, nullptr))
+            return Replace::Done;
+        error = ::GetLastError();
+        for (const std::string& left : sys::NamesIn(folder, "rf"))
+            if (left.size() > 4 && left.compare(left.size() - 4, 4, ".tmp") == 0 &&
+                std::find(before.begin(), before.end(), left) == before.end())
+                ::DeleteFileW(Wide(folder + left).c_str());
+    }
     return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED || error == ERROR_LOCK_VIOLATION ||
                    error == ERROR_UNABLE_TO_REMOVE_REPLACED || error == ERROR_UNABLE_TO_MOVE_REPLACEMENT
                ? Replace::Busy
@@ -395,13 +406,14 @@ bool AtomicFileWriter::Commit(const std::function<bool()>& beforeReplace) {
     // appender) keeps the replace waiting, for a bounded time. It may write
     // meanwhile: the comparison is made again before each try.
     const auto start = std::chrono::steady_clock::now();
+    bool replaceFileTried = false;
     for (;;) {
         if (beforeReplace && !beforeReplace()) {
             m_raced = true;
             Abort();
             return false;
         }
-        const Replace result = ReplaceThrough(m_fd, m_tempPath, m_path);
+        const Replace result = ReplaceThrough(m_fd, m_tempPath, m_path, replaceFileTried);
         if (result == Replace::Done) break;
         if (result == Replace::Failed ||
             std::chrono::steady_clock::now() - start > std::chrono::milliseconds(kReplaceRetryMs)) {
