@@ -1,4 +1,4 @@
-// What the file layer does the same on every system: the writers' lock file,
+// What the file layer does the same on every system: the writers' lock,
 // the temporaries' names and their sweep, the trial of whether a folder lets an
 // open file be replaced, and the atomic writer's buffer. The system calls
 // underneath are in file_io_<system>.cpp.
@@ -82,8 +82,8 @@ std::string LockContent() {
            "\npid=" + std::to_string(sys::ProcessId()) + "\nsince=" + std::to_string(Now()) + "\n";
 }
 
-// What a lock file says; a file being written by its maker, or another
-// program's, says nothing and counts from its own time.
+// What a lock's owner file says; one that says nothing (another program's)
+// counts from the lock's own time.
 LockHolder ParseHolder(const std::string& content, const std::string& lockPath) {
     LockHolder holder;
     size_t at = 0;

@@ -28,7 +28,7 @@ struct FileIdentity {
 // that does not exist when nothing, or no regular file, is there.
 FileIdentity IdentityOf(const std::string& path);
 
-// Who holds the writers' lock of a register: what its lock file says.
+// Who holds the writers' lock of a register: what its owner file says.
 struct LockHolder {
     std::string user, host;
     int64_t pid = 0;
@@ -55,7 +55,7 @@ public:
     WriterLock(const std::string& path, int timeoutMs);
     WriterLock(const WriterLock&) = delete;
     WriterLock& operator=(const WriterLock&) = delete;
-    // Removes the lock file, unless it is no longer the one this lock made.
+    // Takes the lock away, unless it is no longer the one this lock placed.
     ~WriterLock();
     bool Held() const { return !m_content.empty(); }
     bool Unavailable() const { return m_unavailable; }

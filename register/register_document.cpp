@@ -270,7 +270,7 @@ private:
         m_base = found.fresh ? d.m_seen.identity : found.disk;
     }
 
-    // The lock file goes off this thread too; a share that does not answer
+    // The lock goes off this thread too; a share that does not answer
     // leaves it to the thread that holds it.
     void Release() {
         if (!m_lock) return;

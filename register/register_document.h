@@ -20,7 +20,7 @@ namespace corv {
 // from. Other programs write the same file (the Registration Application, a
 // second copy of ours, a colleague at another desk on the office's share), so
 // a change is never written over a file this document has not seen: under the
-// writers' lock file the file's bytes are compared with those last read or
+// writers' lock the file's bytes are compared with those last read or
 // written (a share's sizes and times can lag), read again when they differ,
 // and the change is made to the fresh rows. A change the file does not hold
 // yet (its write failed) is kept and made again on every fresh read.

@@ -204,7 +204,7 @@ TEST(RegisterModel, SaveReplacesTheFileWholeKeepingItsMode) {
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
 #endif
-    // Nothing but the register is left in the folder: the writers' lock file goes with the write.
+    // Nothing but the register is left in the folder: the writers' lock goes with the write.
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
         names.push_back(entry.path().filename().string());

@@ -211,7 +211,7 @@ TEST_F(SharedWritersTest, AWriteThatDoesNotAnswerEndsAtItsDeadlineAndNeverLandsL
     for (int i = 0; i < 200 && doc.Busy(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_FALSE(doc.Busy());
     EXPECT_EQ(ReadBytes(path), Line("A"));
-    EXPECT_EQ(Names(dir), (std::vector<std::string>{"REGLIST.CSV"}));  // no temporary, no lock file
+    EXPECT_EQ(Names(dir), (std::vector<std::string>{"REGLIST.CSV"}));  // no temporary, no lock
     // The next store carries the change that was kept.
     doc.duringReplace = nullptr;
     doc.Store(Item("NEXT"), false);
