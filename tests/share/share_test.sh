@@ -25,10 +25,15 @@ say() { printf '%s\n' "$*"; }
 fail() { say "FAIL: $*"; failures=$((failures + 1)); }
 
 cleanup() {
-  for m in "${mounts[@]}"; do fusermount -u -z "$m" 2>/dev/null; done
+  # A point mounted again after a failed unmount holds two mounts: each goes.
+  for m in "${mounts[@]}"; do
+    for _ in 1 2 3; do fusermount -u -z "$m" 2>/dev/null || break; done
+  done
   for p in "${server_pids[@]}"; do
-    kill -CONT "$p" $(pgrep -P "$p") 2>/dev/null
-    kill "$p" 2>/dev/null
+    local children
+    children=$(pgrep -P "$p")
+    kill -CONT "$p" $children 2>/dev/null
+    kill "$p" $children 2>/dev/null
   done
   sleep 0.5
   for p in "${server_pids[@]}"; do kill -9 "$p" 2>/dev/null; done
