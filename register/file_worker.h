@@ -53,6 +53,7 @@ private:
 template <typename Work>
 auto FileWorker::Run(Work work) -> std::invoke_result_t<Work, const Cancelled&> {
     using Result = std::invoke_result_t<Work, const Cancelled&>;
+    if (m_givenUp && m_givenUp->done) m_givenUp.reset();  // what it left goes with it
     struct Job : State {
         std::conditional_t<std::is_void_v<Result>, bool, std::optional<Result>> result{};
     };
@@ -63,10 +64,14 @@ auto FileWorker::Run(Work work) -> std::invoke_result_t<Work, const Cancelled&> 
             // goes on finds it let go.
             Work own = std::move(work);
             try {
-                if constexpr (std::is_void_v<Result>)
+                if constexpr (std::is_void_v<Result>) {
                     own(job->cancelled);
-                else
+                } else {
                     job->result.emplace(own(job->cancelled));
+                    // Nobody takes what a given-up step made (a lock it took):
+                    // it goes at once.
+                    if (job->cancelled) job->result.reset();
+                }
             } catch (...) {
                 job->error = std::current_exception();
             }
