@@ -59,14 +59,22 @@ TEST(CrashDuringSave, LeavesTheOldOrTheNewRegisterAndNoTemporaryFile) {
     // The stores alternate between two notes of the first row.
     const std::string versionA = StoredWith(first, "a"), versionB = StoredWith(first, "b, longer");
     test::WriteBytes(path, first);
-    // The kills fall anywhere within about three stores, however fast this build stores.
-    RegisterModel probe;
-    probe.Fill(RegisterText::FromBytes(versionA));
-    const auto start = std::chrono::steady_clock::now();
-    probe.Save(dir / "probe.csv");
-    const auto saveMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-    std::filesystem::remove(dir / "probe.csv");
-    std::filesystem::remove_all(test::PathOf(dir / ".probe.csv.writing"));
+    // The kills fall anywhere within about three stores, however fast this
+    // build stores (a store reads, compares and writes the register, and
+    // takes and lets go of the writers' lock).
+    test::WriteBytes(dir / "probe.csv", first);
+    long saveMs = 0;
+    {
+        RegisterDocument probe;
+        probe.Load(dir / "probe.csv");
+        probe.Fill();
+        const auto start = std::chrono::steady_clock::now();
+        probe.Store(Edited("a"), true);
+        probe.Store(Edited("b, longer"), true);
+        saveMs = static_cast<long>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count() / 2);
+    }
+    std::filesystem::remove(test::PathOf(dir / "probe.csv"));
     std::mt19937 random(12345);
     int sawOld = 0, sawNew = 0;
     for (int kill = 0; kill < 30; ++kill) {
