@@ -91,7 +91,10 @@ Replace ReplaceThrough(int& fd, const std::string& tempPath, const std::string& 
     // the name and keeps the target's attributes. Tried once per write: a
     // holder that shares no deleting keeps both out and is waited for, and a
     // ReplaceFile that fails may leave a copy of its own ("rf*.tmp"), removed here.
-    if (!replaceFileTried && (error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION)) {
+    const DWORD targetAttributes = ::GetFileAttributesW(wideTarget.c_str());
+    const bool targetIsFile =
+        targetAttributes != INVALID_FILE_ATTRIBUTES && !(targetAttributes & FILE_ATTRIBUTE_DIRECTORY);
+    if (!replaceFileTried && targetIsFile && (error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION)) {
         replaceFileTried = true;
         std::string folder, name;
         sys::SplitPath(target, folder, name);
