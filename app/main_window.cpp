@@ -7,6 +7,7 @@
 #include <wx/splitter.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
 
 #include "about_dialog.h"
 #include "commands.h"
@@ -68,7 +69,7 @@ TFormAbout* TFormMain::FormAbout() {
     return m_formAbout;
 }
 
-TFormMain::~TFormMain() = default;
+TFormMain::~TFormMain() { DropPutOffCommands(); }
 
 void TFormMain::BuildWindow() {
     BuildMenuBar();
@@ -100,23 +101,21 @@ void TFormMain::FormCreate() {
     try {
         ReadSettings(*m_settings, m_paths, m_options);
         CreateFolderPath(m_paths.LogDir);
-        LoadRegistrationFile(m_options.RegistrationFile);
-        FillRegistrationList();
-        RefreshStatusBar();
     } catch (const std::exception& e) {
-        // The rest of start-up is skipped; the window keeps its design size. A
-        // register that could not be reached is looked for again, and its rows
-        // come into the list once it can be.
-        if (!m_document.Path().empty()) m_watch->Watch(m_document.Path());
+        // The rest of start-up is skipped; the window keeps its design size.
         ShowApplicationError(e.what());
         return;
     }
+    // The window is shown while the register is read (whatever its size, disk
+    // or share); its rows come into the list when they are there.
+    StartRegisterLoad(m_options.RegistrationFile, true);
     SetSize(DesignSize(this, wxSize(kNormalWidth, kNormalHeight)));
     Centre(wxBOTH);
     Maximize(true);
 }
 
 void TFormMain::ShowOptions() {
+    if (PutOffUntilLoaded([this] { ShowOptions(); })) return;  // it may point elsewhere: the reading ends first
     if (m_document.Waiting()) return;  // a write under way: the register stays put until it ends
     // A write given up on a share that does not answer still reads the rows.
     if (m_document.Busy())
@@ -134,9 +133,7 @@ void TFormMain::ShowOptions() {
         }
         return;
     }
-    LoadRegistrationFile(m_options.RegistrationFile);
-    FillRegistrationList();
-    RefreshStatusBar();
+    StartRegisterLoad(m_options.RegistrationFile, false);
 }
 
 void TFormMain::FormCloseQuery(wxCloseEvent& event) {
@@ -161,6 +158,7 @@ void TFormMain::FormCloseQuery(wxCloseEvent& event) {
     // FormClose: nothing is saved at close-down.
     m_closing = true;
     m_watch->Stop();
+    DropPutOffCommands();  // a reading under way is let go with the document
     Destroy();
 }
 

@@ -2,9 +2,11 @@
 
 #include <wx/frame.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "dialog_service.h"
 #include "platform/dde.h"
@@ -16,6 +18,7 @@
 #include "settings.h"
 
 class wxSplitterWindow;
+class wxTimer;
 class wxToolBar;
 
 namespace corv {
@@ -53,6 +56,11 @@ public:
 
     // Register operations.
     void LoadRegistrationFile(const std::string& path);
+    // Reads the register off the window's thread; its rows come into the list
+    // (LoadRegistrationFile, FillRegistrationList, RefreshStatusBar) once they
+    // are there. Until then the status bar tells how far the reading is.
+    void StartRegisterLoad(const std::string& path, bool atStartUp);
+    bool RegisterLoading() const { return m_load.has_value(); }
     void FillRegistrationList();
     // Reads the register again when another program changed it, keeping the
     // operator's place in the list; the record on the screen stays.
@@ -123,6 +131,14 @@ private:
     void EditCommand(int id);
     void ListViewListClick();
     void WireRegisterDocument();
+    void CheckRegisterLoad();
+    void FinishRegisterLoad();
+    // A command that needs the register's rows, given while they are read, is
+    // run once they are in (the busy pointer shows meanwhile); true when it
+    // was put off.
+    bool PutOffUntilLoaded(std::function<void()> command);
+    void RunPutOffCommands();
+    void DropPutOffCommands();
     void DoGiveHelp(const wxString& text, bool show) override;
 
     // Binds a command id (menu, toolbar, button) to a handler that reports its
@@ -140,6 +156,15 @@ private:
     OptionStrc m_options;
     RegisterDocument m_document;
     std::unique_ptr<RegisterWatch> m_watch;
+    struct PendingLoad {
+        std::string path;
+        bool atStartUp = false;
+        bool finishing = false;  // the rows are being taken into the list
+    };
+    std::optional<PendingLoad> m_load;
+    int m_shownPercent = -1;
+    std::unique_ptr<wxTimer> m_loadTimer;
+    std::vector<std::function<void()>> m_putOff;
     bool m_closing = false;
     bool m_hintHandlerInstalled = false;
 

@@ -46,6 +46,7 @@ void TFormMain::ClearRegistration() {
 }
 
 void TFormMain::StoreRegistration() {
+    if (PutOffUntilLoaded([this] { StoreRegistration(); })) return;  // it acts on the whole register
     if (m_document.Waiting()) return;  // one change at a time
     const Encoding encoding = Model().TextEncoding();
     RegistrationItem item = m_frameView->OnScreen(encoding);
@@ -77,6 +78,7 @@ void TFormMain::StoreRegistration() {
 }
 
 void TFormMain::DeleteRegistrationItems() {
+    if (PutOffUntilLoaded([this] { DeleteRegistrationItems(); })) return;  // it acts on the whole register
     auto* list = m_frameList->ListViewList;
     const std::vector<size_t> rows = list->SelectedRows();
     if (rows.empty() || m_document.Waiting()) return;
@@ -100,6 +102,7 @@ void TFormMain::DeleteRegistrationItems() {
 }
 
 void TFormMain::FindItem() {
+    if (PutOffUntilLoaded([this] { FindItem(); })) return;  // it acts on the whole register
     const wxString text = m_frameList->EditSearch->GetValue();
     auto* list = m_frameList->ListViewList;
     // A text the register's encoding cannot hold is in no row.

@@ -40,7 +40,7 @@ void TFormMain::WireRegisterDocument() {
 }
 
 void TFormMain::FollowRegisterFile() {
-    if (m_closing || m_document.Path().empty()) return;
+    if (m_closing || m_load || m_document.Path().empty()) return;
     // The look runs on its own thread: a share that does not answer never
     // holds the window. What it found is taken here, on the window's thread.
     if (m_document.TakeChanges()) return;
@@ -70,7 +70,9 @@ void ShowStatusToScreenReaders(wxStatusBar* bar) {
 void TFormMain::RefreshStatusBar() {
     wxStatusBar* bar = GetStatusBar();
     const RegisterListView* list = m_frameList->ListViewList;
-    const StatusTexts texts = MakeStatusTexts(Model().Size(), list->SelectedCount(), list->FirstSelectedRow());
+    m_shownPercent = m_load ? m_document.ReadPercent() : -1;
+    const StatusTexts texts = m_load ? MakeLoadingTexts(m_shownPercent)
+                                     : MakeStatusTexts(Model().Size(), list->SelectedCount(), list->FirstSelectedRow());
     // The designed widths, grown with the desktop's font, and wider still where a
     // count of millions needs it.
     const auto fit = [bar](int designed, const wxString& text) {

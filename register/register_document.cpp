@@ -58,6 +58,7 @@ struct RegisterDocument::Look {
 RegisterDocument::RegisterDocument() : m_look(std::make_shared<Look>()) {}
 
 RegisterDocument::~RegisterDocument() {
+    LetGo(std::move(m_early));
     std::lock_guard<std::mutex> hold(m_look->mutex);
     m_look->done = nullptr;
 }
@@ -301,15 +302,24 @@ private:
     std::optional<std::string> m_failure;  // the lock could not be had: why
 };
 
-RegisterDocument::Loaded RegisterDocument::Read(const std::string& path) {
+RegisterDocument::Loaded RegisterDocument::Read(const std::string& path, ReadProgress* progress) {
     SweepStaleTemporaries(path);  // what writers killed in the instant before their rename left
     Loaded loaded;
     // A file cut short while its lines were found is read again.
     for (int attempt = 1; attempt == 1 || (loaded.rows.BytesLost() && attempt <= kMaxAttempts); ++attempt) {
-        auto bytes = RegisterText::LoadBytes(path, &loaded.seen.identity);
+        auto bytes = RegisterText::LoadBytes(path, &loaded.seen.identity, progress);
         loaded.seen.digest = bytes ? DigestOf(bytes->View()) : 0;
-        loaded.rows.Fill(std::move(bytes));
+        loaded.rows.Fill(std::move(bytes), 0, progress);
     }
+    return loaded;
+}
+
+RegisterDocument::Loaded RegisterDocument::ReadToLoad(const std::string& path, ReadProgress* progress) {
+    Loaded loaded = Read(path, progress);
+    // No register, and no folder for one: a share that cannot be reached is
+    // told, not shown as an empty register.
+    if (!loaded.seen.identity.exists && StateOfFolder(path) == FolderState::Unreachable)
+        throw RegisterError(CannotOpen(path) + ".\nThe shared folder that holds it cannot be reached.");
     return loaded;
 }
 
@@ -324,41 +334,43 @@ RegisterDocument::Loaded RegisterDocument::ReadOpen(InputFile& file, const std::
 std::shared_ptr<RegisterDocument::EarlyRead> RegisterDocument::StartReading(const std::string& path) {
     auto early = std::make_shared<EarlyRead>();
     early->path = path;
-    early->result = std::async(std::launch::async, [path] {
+    early->progress = std::make_shared<ReadProgress>();
+    early->result = std::async(std::launch::async, [path, progress = early->progress] {
         GiveWayToTheWindow();
-        return Read(path);
+        return ReadToLoad(path, progress.get());
     });
     return early;
 }
 
-void RegisterDocument::StartLoading(const std::string& path) { m_early = StartReading(path); }
+void RegisterDocument::StartLoading(const std::string& path) {
+    if (m_early && m_early->path == path && m_early->result.valid()) return;  // already under way
+    LetGo(std::exchange(m_early, StartReading(path)));
+}
 
-void RegisterDocument::TakeEarlyRead(std::shared_ptr<EarlyRead> early) { m_early = std::move(early); }
+void RegisterDocument::TakeEarlyRead(std::shared_ptr<EarlyRead> early) { LetGo(std::exchange(m_early, std::move(early))); }
+
+void RegisterDocument::LetGo(std::shared_ptr<EarlyRead> early) {
+    // A read no longer wanted ends on a thread of its own: nobody waits for it.
+    if (early) std::thread([unwanted = std::move(early)] {}).detach();
+}
 
 bool RegisterDocument::EarlyReadDone() const {
     return !m_early || !m_early->result.valid() ||
            m_early->result.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
 }
 
+int RegisterDocument::ReadPercent() const { return m_early ? m_early->progress->Percent() : 0; }
+
 void RegisterDocument::Load(const std::string& path) {
     m_path = path;
     m_seen = Seen();
     m_unreached = false;
     std::shared_ptr<EarlyRead> early = std::exchange(m_early, nullptr);
-    if (early && (!early->result.valid() || early->path != path)) {
-        // A path no longer wanted: its read ends on a thread of its own.
-        std::thread([unwanted = std::move(early)] {}).detach();
-        early = nullptr;
-    }
+    if (early && (!early->result.valid() || early->path != path)) LetGo(std::exchange(early, nullptr));
     try {
         // Waits off this thread; a read that failed throws here, where a plain one would.
         m_loaded = OffThread("open", [early, path](const FileWorker::Cancelled&) {
-            Loaded loaded = early ? early->result.get() : Read(path);
-            // No register, and no folder for one: a share that cannot be
-            // reached is told, not shown as an empty register.
-            if (!loaded.seen.identity.exists && StateOfFolder(path) == FolderState::Unreachable)
-                throw RegisterError(CannotOpen(path) + ".\nThe shared folder that holds it cannot be reached.");
-            return loaded;
+            return early ? early->result.get() : ReadToLoad(path, nullptr);
         });
     } catch (const RegisterError&) {
         // Until the register is read, nothing is written where it may be.

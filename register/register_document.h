@@ -42,17 +42,19 @@ public:
     void SetDeadline(std::chrono::milliseconds deadline) { m_worker.deadline = deadline; }
 
     // Starts reading the register at path, rows and all, on another thread, so
-    // that start-up builds its window meanwhile. Load takes the result when it
-    // is asked for the same path (and reports its error then); nothing is
-    // shown or written before that.
+    // that the window is shown and answers meanwhile (one under way for the
+    // same path goes on). Load takes the result when it is asked for the same
+    // path (and reports its error then); nothing is shown or written before that.
     void StartLoading(const std::string& path);
     // The same before the document exists, for a program's first moments: the
     // read is handed to the document with TakeEarlyRead.
     struct EarlyRead;
     static std::shared_ptr<EarlyRead> StartReading(const std::string& path);
     void TakeEarlyRead(std::shared_ptr<EarlyRead> early);
-    // Whether a started read has its result, so that Load would not wait.
+    // Whether a started read has its result, so that Load would not wait, and
+    // how far it has come (0 to 99) until then.
     bool EarlyReadDone() const;
+    int ReadPercent() const;
     // Reads the register at path; the rows stay as they are until Fill.
     // Throws RegisterError("Cannot open file <path>" and the cause).
     void Load(const std::string& path);
@@ -130,7 +132,10 @@ private:
         Seen seen;
         RegisterModel rows;
     };
-    static Loaded Read(const std::string& path);
+    static Loaded Read(const std::string& path, ReadProgress* progress = nullptr);
+    // A reading for Load: a folder that cannot be reached is an error here.
+    static Loaded ReadToLoad(const std::string& path, ReadProgress* progress);
+    static void LetGo(std::shared_ptr<EarlyRead> early);
     static Loaded ReadOpen(InputFile& file, const std::string& path);
 
     // Runs file work off this thread, counting the wait; a deadline passed is
@@ -161,6 +166,7 @@ private:
 public:
     struct EarlyRead {
         std::string path;
+        std::shared_ptr<ReadProgress> progress;
         std::future<Loaded> result;
     };
 };

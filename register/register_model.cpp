@@ -6,6 +6,7 @@
 #include <limits>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/file_io.h"
 #include "platform/large_block.h"
@@ -17,6 +18,8 @@ namespace {
 
 // The picture rule of the list: a License Key longer than this many characters.
 constexpr size_t kLongKeyCharacters = 14;
+// A fill tells its progress after about this many bytes.
+constexpr size_t kProgressPiece = 4u << 20;
 
 // Whether the line is exactly the writing rules' form of six fields, so that it
 // can be written back as it stands. Also gives the ID's length when the ID has
@@ -232,7 +235,7 @@ void RegisterModel::Fill(const RegisterText& text, unsigned parts) {
     Fill(text.Bytes(), parts);
 }
 
-void RegisterModel::Fill(std::shared_ptr<const FileBytes> bytes, unsigned parts) {
+void RegisterModel::Fill(std::shared_ptr<const FileBytes> bytes, unsigned parts, ReadProgress* progress) {
     Clear();
     m_file = std::move(bytes);
     const std::string_view all = m_file ? m_file->View() : std::string_view();
@@ -253,7 +256,13 @@ void RegisterModel::Fill(std::shared_ptr<const FileBytes> bytes, unsigned parts)
     RunInParts(parts, [&](unsigned part) {
         const std::string_view bytes = all.substr(from[part], from[part + 1] - from[part]);
         bool ascii = true;
-        counts[part] = CountLineEnds(bytes, ascii) + (!bytes.empty() && bytes.back() != '\n');
+        // In pieces, so that progress is told as it goes.
+        for (size_t at = 0; at < bytes.size(); at += kProgressPiece) {
+            const std::string_view piece = bytes.substr(at, kProgressPiece);
+            counts[part] += CountLineEnds(piece, ascii);
+            if (progress) progress->Add(piece.size());
+        }
+        counts[part] += !bytes.empty() && bytes.back() != '\n';
         utf8[part] = ascii || IsValidUtf8(bytes);
     });
     m_encoding = std::all_of(utf8.begin(), utf8.end(), [](char valid) { return valid != 0; }) ? Encoding::Utf8
@@ -263,7 +272,9 @@ void RegisterModel::Fill(std::shared_ptr<const FileBytes> bytes, unsigned parts)
     MakeRowsInParts(parts, starts, [&](unsigned part, size_t out) {
         const size_t first = out;
         MakePresent(m_rows.data() + out, counts[part] * sizeof(Row));  // each part its own, at the same time
+        size_t told = from[part];
         for (size_t pos = from[part]; pos < from[part + 1];) {
+            if (progress && pos - told >= kProgressPiece) progress->Add(pos - std::exchange(told, pos));
             size_t end = all.find('\n', pos);
             const size_t next = end == std::string_view::npos || end >= from[part + 1] ? from[part + 1] : end + 1;
             if (end == std::string_view::npos || end > from[part + 1]) end = from[part + 1];
@@ -280,6 +291,7 @@ void RegisterModel::Fill(std::shared_ptr<const FileBytes> bytes, unsigned parts)
             }
             pos = next;
         }
+        if (progress) progress->Add(from[part + 1] - told);
         return out - first;
     });
     // Where each line lies is enough for the list to show its rows; the rest

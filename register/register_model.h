@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "read_progress.h"
 #include "register_text.h"
 #include "registration_item.h"
 
@@ -36,7 +37,9 @@ public:
     void Fill(const RegisterText& text, unsigned parts = 0);
     // The same from the file's bytes (none: an empty register), finding the
     // lines and the encoding as it goes: no list of the lines is made first.
-    void Fill(std::shared_ptr<const FileBytes> bytes, unsigned parts = 0);
+    // progress, when given, is told the bytes gone through twice over (the
+    // lines counted, the rows made).
+    void Fill(std::shared_ptr<const FileBytes> bytes, unsigned parts = 0, ReadProgress* progress = nullptr);
     void Clear();
     // Waits for a fill's second step: from then on other threads may read the rows.
     void Settle() const;

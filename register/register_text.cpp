@@ -15,16 +15,23 @@ namespace corv {
 namespace {
 
 // Reads a large file in parts on all cores: filling fresh memory costs more
-// than the copy itself, and that work divides.
-bool ReadInParts(InputFile& file, char* destination, uint64_t size) {
-    constexpr uint64_t kBytesPerPart = 32u << 20;
+// than the copy itself, and that work divides. Each part is read in pieces,
+// told to progress as they come.
+bool ReadInParts(InputFile& file, char* destination, uint64_t size, ReadProgress* progress) {
+    constexpr uint64_t kBytesPerPart = 32u << 20, kPiece = 4u << 20;
     const unsigned parts = static_cast<unsigned>(
         std::clamp<uint64_t>(size / kBytesPerPart, 1, std::max(1u, std::thread::hardware_concurrency())));
-    if (parts == 1) return file.ReadAll(destination, size);
+    if (parts == 1 && !progress) return file.ReadAll(destination, size);
     std::vector<char> read(parts, 0);
     auto readPart = [&](unsigned part) {
         const uint64_t first = size * part / parts, last = size * (part + 1) / parts;
-        read[part] = file.ReadAt(destination + first, last - first, first);  // pread: no shared offset
+        bool ok = true;
+        for (uint64_t at = first; ok && at < last; at += kPiece) {
+            const uint64_t n = std::min(kPiece, last - at);
+            ok = file.ReadAt(destination + at, n, at);  // pread: no shared offset
+            if (progress) progress->Add(n);
+        }
+        read[part] = ok;
     };
     std::vector<std::thread> helpers;
     for (unsigned part = 1; part < parts; ++part) helpers.emplace_back(readPart, part);
@@ -36,7 +43,8 @@ bool ReadInParts(InputFile& file, char* destination, uint64_t size) {
 }  // namespace
 
 // The bytes of the register at path; none when no file is there.
-std::shared_ptr<FileBytes> RegisterText::ReadIfThere(const std::string& path, FileIdentity* identity) {
+std::shared_ptr<FileBytes> RegisterText::ReadIfThere(const std::string& path, FileIdentity* identity,
+                                                     ReadProgress* progress) {
     // Another desk replacing the file on a share makes it, for an instant, one
     // that cannot be opened or read whole: asked again for about a second.
     constexpr int kAttempts = 40;
@@ -53,9 +61,11 @@ std::shared_ptr<FileBytes> RegisterText::ReadIfThere(const std::string& path, Fi
             const FileIdentity seen = file.Identity();
             if (auto mapping = ReplacesOpenFiles(path) ? FileMapping::Map(file, seen.size) : nullptr) {
                 if (identity) *identity = seen;
+                if (progress) progress->Plan(2 * seen.size);  // the lines found, the rows made
                 return std::make_shared<FileBytes>(std::move(mapping));
             }
-            return ReadBlock(file, path, identity);
+            if (progress) progress->Plan(3 * seen.size);  // and first the bytes copied in
+            return ReadBlock(file, path, identity, progress);
         } catch (const RegisterError&) {
             if (attempt == kAttempts) throw;
         }
@@ -69,8 +79,9 @@ RegisterText RegisterText::Load(const std::string& path, FileIdentity* identity)
     return text;
 }
 
-std::shared_ptr<const FileBytes> RegisterText::LoadBytes(const std::string& path, FileIdentity* identity) {
-    return ReadIfThere(path, identity);
+std::shared_ptr<const FileBytes> RegisterText::LoadBytes(const std::string& path, FileIdentity* identity,
+                                                         ReadProgress* progress) {
+    return ReadIfThere(path, identity, progress);
 }
 
 RegisterText RegisterText::Read(InputFile& file, const std::string& path, FileIdentity* identity) {
@@ -80,7 +91,8 @@ RegisterText RegisterText::Read(InputFile& file, const std::string& path, FileId
     return text;
 }
 
-std::shared_ptr<FileBytes> RegisterText::ReadBlock(InputFile& file, const std::string& path, FileIdentity* identity) {
+std::shared_ptr<FileBytes> RegisterText::ReadBlock(InputFile& file, const std::string& path, FileIdentity* identity,
+                                                   ReadProgress* progress) {
     // A writer that writes into the file while it is read (ours replace it
     // whole) would leave a torn copy: read again, a few times, until the file
     // held still from start to end.
@@ -89,7 +101,7 @@ std::shared_ptr<FileBytes> RegisterText::ReadBlock(InputFile& file, const std::s
     for (int attempt = 1;; ++attempt) {
         before = file.Identity();
         block = std::make_shared<FileBytes>(before.size);
-        const bool read = ReadInParts(file, block->Block(), before.size);
+        const bool read = ReadInParts(file, block->Block(), before.size, progress);
         const bool still = file.Identity() == before;
         if (read && (still || attempt == 5)) break;
         if (!read && (still || attempt == 5)) throw RegisterError("Cannot open file " + path);

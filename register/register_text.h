@@ -10,6 +10,7 @@
 #include "platform/file_io.h"
 #include "platform/file_map.h"
 #include "platform/large_block.h"
+#include "read_progress.h"
 #include "text_encoding.h"
 
 namespace corv {
@@ -52,8 +53,9 @@ public:
     // The same from a file already open; path names it in the error.
     static RegisterText Read(InputFile& file, const std::string& path, FileIdentity* identity);
     // As Load, for a reader that finds the lines and the encoding itself; null
-    // when no file is there.
-    static std::shared_ptr<const FileBytes> LoadBytes(const std::string& path, FileIdentity* identity);
+    // when no file is there. progress, when given, is told how far it came.
+    static std::shared_ptr<const FileBytes> LoadBytes(const std::string& path, FileIdentity* identity,
+                                                      ReadProgress* progress = nullptr);
     static RegisterText FromBytes(std::string_view bytes);
 
     size_t LineCount() const { return m_lines.size(); }
@@ -68,8 +70,10 @@ public:
     const std::shared_ptr<const FileBytes>& Bytes() const { return m_bytes; }
 
 private:
-    static std::shared_ptr<FileBytes> ReadIfThere(const std::string& path, FileIdentity* identity);
-    static std::shared_ptr<FileBytes> ReadBlock(InputFile& file, const std::string& path, FileIdentity* identity);
+    static std::shared_ptr<FileBytes> ReadIfThere(const std::string& path, FileIdentity* identity,
+                                                  ReadProgress* progress = nullptr);
+    static std::shared_ptr<FileBytes> ReadBlock(InputFile& file, const std::string& path, FileIdentity* identity,
+                                                ReadProgress* progress = nullptr);
 
     struct Span {
         uint64_t offset;

@@ -11,6 +11,10 @@ StatusTexts MakeStatusTexts(size_t rowCount, size_t selectedCount, std::optional
     return texts;
 }
 
+StatusTexts MakeLoadingTexts(int percent) {
+    return StatusTexts{" Registration List: loading " + std::to_string(percent) + "%", ""};
+}
+
 std::optional<std::string> LongHintToShow(const std::string& hint) {
     const auto bar = hint.find('|');
     std::string text = bar == std::string::npos ? hint : hint.substr(bar + 1);

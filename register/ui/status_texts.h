@@ -15,6 +15,9 @@ struct StatusTexts {
 // firstSelected is 0-based; it is shown counted from 1.
 StatusTexts MakeStatusTexts(size_t rowCount, size_t selectedCount, std::optional<size_t> firstSelected);
 
+// The same while the register is read: how far (0 to 99) in panel 1.
+StatusTexts MakeLoadingTexts(int percent);
+
 // The long part of a hint ("short|long"): what follows the first "|", or the
 // whole hint when it has none. Empty, or beginning with "_": nothing to show.
 std::optional<std::string> LongHintToShow(const std::string& hint);

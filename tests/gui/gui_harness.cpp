@@ -106,6 +106,8 @@ void MainWindowTest::Start() {
     // (The simulator takes the display's scale from a shown window, so it moves after Show.)
     wxUIActionSimulator().MouseMove(0, 0);
     frame->Raise();
+    // The register is read while the window is shown: its rows are in within moments.
+    WaitUntil([this] { return !frame || !frame->RegisterLoading(); }, 20000);
     Pump(300);
 }
 

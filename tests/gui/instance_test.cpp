@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <sstream>
 
 #include "app/ini_file.h"
 #include "gui_harness.h"
@@ -227,29 +228,32 @@ TEST_F(InstanceTest, UnansweredHandOverStartsOneCopyAtMost) {
     EXPECT_FALSE(std::filesystem::exists(dir / "LOG"));
 }
 
-// The register is read from the program's first moment, before any window:
-// one that cannot be read (a FIFO, which would block a plain open for ever) is
-// still reported in the error box at its place in start-up, before the main
-// window, which then comes up at its design size with an empty list.
-TEST_F(InstanceTest, ARegisterThatCannotBeReadIsReportedBeforeTheWindowAsAtAPlainStart) {
+// The register is read from the program's first moment while the window comes
+// up: one that cannot be read (a FIFO, which would block a plain open for ever)
+// is reported in the error box over the main window, which then goes back to
+// its design size (not maximised) with an empty list, as a start-up that failed.
+TEST_F(InstanceTest, ARegisterThatCannotBeReadIsReportedOverTheWindowAsAtAPlainStart) {
     const std::string program = Program();
     const std::string fifo = dir / "register.fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     WriteBytes(dir / "bin/CORVMAN.INI", "[RegistrationFile]\nFileName=" + fifo + "\n");
     const pid_t pid = Spawn({program});
     started.push_back(pid);
-    // The box comes first; its title is the program's, its only button OK.
-    std::string box;
-    ASSERT_TRUE(WaitUntil([&] { return !(box = WindowOf(pid)).empty(); }, 8000));
-    EXPECT_EQ(Output("xdotool search --all --onlyvisible --pid " + std::to_string(pid) + " --name '' | wc -l"), "1");
-    Output("xdotool windowactivate --sync " + box + " key Return");
-    // Then the main window, at its design size (not maximised), the list empty.
-    std::string window;
+    // The window and the box over it, both titled as the program; the box is
+    // the one that stands for another (its only button OK).
+    const std::string visible = "xdotool search --all --onlyvisible --pid " + std::to_string(pid) + " --name '^Corvane Manager$'";
+    std::string box, window;
     ASSERT_TRUE(WaitUntil([&] {
-        window = WindowOf(pid);
-        return !window.empty() && window != box;
-    }, 5000));
-    EXPECT_EQ(Output("xdotool getwindowname " + window), "Corvane Manager");
+        std::istringstream windows(Output(visible));
+        box.clear();
+        window.clear();
+        for (std::string w; windows >> w;)
+            (Output("xprop -id " + w + " WM_TRANSIENT_FOR").find("window id") != std::string::npos ? box : window) = w;
+        return !box.empty() && !window.empty();
+    }, 8000));
+    Output("xdotool windowactivate --sync " + box + " key Return");
+    ASSERT_TRUE(WaitUntil([&] { return Output(visible + " | wc -l") == "1"; }, 5000));
+    EXPECT_EQ(WindowOf(pid), window);
     Pump(300);
     const int width = std::stoi(Output("xdotool getwindowgeometry " + window + " | sed -n 's/.*Geometry: \\([0-9]*\\)x.*/\\1/p'"));
     EXPECT_LT(width, 1000) << "a start-up that failed leaves the window at its design size, not maximised";

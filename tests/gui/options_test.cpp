@@ -22,6 +22,8 @@ protected:
                           d->EditExternAppFile->ChangeValue(appFile);
                           return answer;
                       }));
+        // A new register is read while the window answers: its rows are in within moments.
+        EXPECT_TRUE(WaitUntil([this] { return !frame->RegisterLoading(); }, 10000));
     }
     long Rows() const { return frame->FrameList()->ListViewList->GetItemCount(); }
 };

@@ -1,0 +1,94 @@
+// Reading the register while the window is shown: the rows come into the list
+// when the reading thread is done, the status bar tells how far it is, and the
+// commands that need the rows wait for them.
+#include <wx/timer.h>
+#include <wx/utils.h>
+
+#include "main_window.h"
+#include "message_boxes.h"
+#include "register/ui/design_size.h"
+#include "register/ui/register_watch.h"
+
+namespace corv {
+
+namespace {
+// How often the window looks at the reading: the progress shown and the rows
+// taken no later than this after they are there.
+constexpr int kLookMs = 20;
+}  // namespace
+
+void TFormMain::StartRegisterLoad(const std::string& path, bool atStartUp) {
+    m_document.StartLoading(path);  // one started before the window goes on
+    m_load = PendingLoad{path, atStartUp, false};
+    if (!m_loadTimer) {
+        m_loadTimer = std::make_unique<wxTimer>(this);
+        Bind(wxEVT_TIMER, [this](wxTimerEvent&) { CheckRegisterLoad(); }, m_loadTimer->GetId());
+    }
+    m_loadTimer->Start(kLookMs);
+    if (!InHintState()) RefreshStatusBar();
+}
+
+void TFormMain::CheckRegisterLoad() {
+    if (!m_load || m_load->finishing || m_closing) return;
+    if (!m_document.EarlyReadDone()) {
+        const int percent = m_document.ReadPercent();
+        if (percent != m_shownPercent && !InHintState()) RefreshStatusBar();
+        return;
+    }
+    FinishRegisterLoad();
+}
+
+void TFormMain::FinishRegisterLoad() {
+    m_loadTimer->Stop();
+    // Commands that come while the rows are taken still wait for them.
+    m_load->finishing = true;
+    const PendingLoad load = *m_load;
+    try {
+        LoadRegistrationFile(load.path);
+        m_load.reset();
+        FillRegistrationList();
+        RefreshStatusBar();
+    } catch (const std::exception& e) {
+        m_load.reset();
+        RefreshStatusBar();
+        // A register that could not be reached is looked for again, and its
+        // rows come into the list once it can be.
+        if (!m_document.Path().empty()) m_watch->Watch(m_document.Path());
+        if (load.atStartUp) {
+            // Start-up ends here as a failure: the window keeps its design size.
+            Maximize(false);
+            SetSize(DesignSize(this, wxSize(kDesignWidth, kDesignHeight)));
+        }
+        ShowApplicationError(e.what());
+    }
+    RunPutOffCommands();
+}
+
+bool TFormMain::PutOffUntilLoaded(std::function<void()> command) {
+    if (!m_load) return false;
+    if (m_putOff.empty()) wxBeginBusyCursor();
+    m_putOff.push_back(std::move(command));
+    return true;
+}
+
+void TFormMain::RunPutOffCommands() {
+    if (m_putOff.empty()) return;
+    wxEndBusyCursor();
+    // In the order given; each tells its own errors. One that starts another
+    // load puts the rest off again.
+    auto commands = std::move(m_putOff);
+    m_putOff.clear();
+    for (auto& command : commands) {
+        if (m_closing) return;
+        if (PutOffUntilLoaded(command)) continue;
+        Guarded(command);
+    }
+}
+
+void TFormMain::DropPutOffCommands() {
+    if (m_loadTimer) m_loadTimer->Stop();
+    if (!m_putOff.empty()) wxEndBusyCursor();
+    m_putOff.clear();
+}
+
+}  // namespace corv
