@@ -6,7 +6,9 @@
 
 #include "main_window.h"
 #include "message_boxes.h"
+#include "frame_list.h"
 #include "register/ui/design_size.h"
+#include "register/ui/register_list_view.h"
 #include "register/ui/register_watch.h"
 
 namespace corv {
@@ -20,6 +22,8 @@ constexpr int kLookMs = 20;
 void TFormMain::StartRegisterLoad(const std::string& path, bool atStartUp) {
     m_document.StartLoading(path);  // one started before the window goes on
     m_load = PendingLoad{path, atStartUp, false};
+    // The rows shown are not those of the register being read: none until it is in.
+    m_frameList->ListViewList->ShowNoRows();
     if (!m_loadTimer) {
         m_loadTimer = std::make_unique<wxTimer>(this);
         Bind(wxEVT_TIMER, [this](wxTimerEvent&) { CheckRegisterLoad(); }, m_loadTimer->GetId());
@@ -50,6 +54,7 @@ void TFormMain::FinishRegisterLoad() {
         RefreshStatusBar();
     } catch (const std::exception& e) {
         m_load.reset();
+        m_frameList->ListViewList->ModelChanged();  // the rows as they were
         RefreshStatusBar();
         // A register that could not be reached is looked for again, and its
         // rows come into the list once it can be.

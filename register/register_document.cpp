@@ -331,11 +331,13 @@ RegisterDocument::Loaded RegisterDocument::ReadOpen(InputFile& file, const std::
     return loaded;
 }
 
-std::shared_ptr<RegisterDocument::EarlyRead> RegisterDocument::StartReading(const std::string& path) {
+std::shared_ptr<RegisterDocument::EarlyRead> RegisterDocument::StartReading(const std::string& path,
+                                                                           std::function<void()> first) {
     auto early = std::make_shared<EarlyRead>();
     early->path = path;
     early->progress = std::make_shared<ReadProgress>();
-    early->result = std::async(std::launch::async, [path, progress = early->progress] {
+    early->result = std::async(std::launch::async, [path, progress = early->progress, first = std::move(first)] {
+        if (first) first();
         GiveWayToTheWindow();
         return ReadToLoad(path, progress.get());
     });

@@ -47,9 +47,10 @@ public:
     // path (and reports its error then); nothing is shown or written before that.
     void StartLoading(const std::string& path);
     // The same before the document exists, for a program's first moments: the
-    // read is handed to the document with TakeEarlyRead.
+    // read is handed to the document with TakeEarlyRead. first, when given,
+    // runs on the reading thread before it reads (a test holds a reading there).
     struct EarlyRead;
-    static std::shared_ptr<EarlyRead> StartReading(const std::string& path);
+    static std::shared_ptr<EarlyRead> StartReading(const std::string& path, std::function<void()> first = {});
     void TakeEarlyRead(std::shared_ptr<EarlyRead> early);
     // Whether a started read has its result, so that Load would not wait, and
     // how far it has come (0 to 99) until then.

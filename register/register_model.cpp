@@ -311,6 +311,24 @@ std::string RegisterModel::Field(size_t row, int field) const {
     return Item(row).Field(field);
 }
 
+RegistrationItem RegisterModel::ItemStart(size_t row, size_t maxBytes) const {
+    Settle();
+    RegistrationItem item = ParseRegistrationLine(LineOf(m_rows[row]), maxBytes);
+    if (m_encoding != Encoding::Utf8) return item;
+    // A character cut in two is left out whole.
+    for (int i = 0; i < RegistrationItem::kFieldCount; ++i) {
+        std::string& start = item.Field(i);
+        if (start.size() < maxBytes) continue;
+        size_t lead = start.size();
+        while (lead > 0 && (static_cast<unsigned char>(start[lead - 1]) & 0xC0) == 0x80) --lead;
+        if (lead == 0) continue;
+        const auto first = static_cast<unsigned char>(start[lead - 1]);
+        const size_t length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
+        if (start.size() - (lead - 1) < length) start.resize(lead - 1);
+    }
+    return item;
+}
+
 RegisterModel::Row RegisterModel::StoreEdited(const RegistrationItem& item) {
     for (int i = 0; i < RegistrationItem::kFieldCount; ++i)
         if (item.Field(i).find_first_of("\r\n") != std::string::npos)

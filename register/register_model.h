@@ -52,6 +52,10 @@ public:
     Encoding TextEncoding() const { return m_encoding; }
     RegistrationItem Item(size_t row) const;
     std::string Field(size_t row, int field) const;
+    // The first bytes of each field, at most maxBytes and never part of a
+    // character: what a list shows of fields that may be huge.
+    RegistrationItem ItemStart(size_t row, size_t maxBytes) const;
+    size_t LineLength(size_t row) const { return m_rows[row].length; }
     // The picture rule of the list: a License Key longer than 14 characters.
     bool HasLongKey(size_t row) const {
         Settle();

@@ -11,27 +11,30 @@ bool IsSeparatorBlank(char c) {
     return code >= 1 && code <= 32;
 }
 
-// Reads the field starting at line[pos] (which is not a blank) into out;
-// returns the position after it.
-size_t ReadField(std::string_view line, size_t pos, std::string* out) {
+// Reads the field starting at line[pos] (which is not a blank) into out, at
+// most limit bytes of it; returns the position after it.
+size_t ReadField(std::string_view line, size_t pos, std::string* out, size_t limit) {
     const size_t n = line.size();
+    const auto keep = [out, limit](std::string_view bytes) {
+        if (out && out->size() < limit) out->append(bytes.substr(0, limit - out->size()));
+    };
+    if (out) out->clear();
     if (line[pos] != '"') {
         size_t end = pos;
         while (end < n && line[end] != ',' && !IsSeparatorBlank(line[end])) ++end;
-        if (out) out->assign(line.substr(pos, end - pos));
+        keep(line.substr(pos, end - pos));
         return end;
     }
     ++pos;
-    if (out) out->clear();
     for (;;) {
         const size_t quote = line.find('"', pos);
         if (quote == std::string_view::npos) {  // unclosed: the rest belongs to the field
-            if (out) out->append(line.substr(pos));
+            keep(line.substr(pos));
             return n;
         }
-        if (out) out->append(line.substr(pos, quote - pos));
+        keep(line.substr(pos, quote - pos));
         if (quote + 1 < n && line[quote + 1] == '"') {
-            if (out) out->push_back('"');
+            keep("\"");
             pos = quote + 2;
             continue;
         }
@@ -62,13 +65,13 @@ const std::string& RegistrationItem::Field(int index) const {
     return const_cast<RegistrationItem*>(this)->Field(index);
 }
 
-RegistrationItem ParseRegistrationLine(std::string_view line) {
+RegistrationItem ParseRegistrationLine(std::string_view line, size_t maxFieldBytes) {
     RegistrationItem item;
     int field = 0;
     size_t pos = SkipBlanks(line, 0);
     while (pos < line.size()) {
         std::string* target = field < RegistrationItem::kFieldCount ? &item.Field(field) : nullptr;
-        pos = ReadField(line, pos, target);
+        pos = ReadField(line, pos, target, maxFieldBytes);
         ++field;
         pos = SkipBlanks(line, pos);
         if (pos < line.size() && line[pos] == ',') pos = SkipBlanks(line, pos + 1);

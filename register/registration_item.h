@@ -27,7 +27,8 @@ struct RegistrationItem {
 // unquoted fields like commas do, a quoted field runs to its closing quote with
 // doubled quotes standing for one. Fields past the sixth are ignored, missing
 // ones stay empty, and a quote that is never closed keeps the rest of the line.
-RegistrationItem ParseRegistrationLine(std::string_view line);
+// With maxFieldBytes, each field keeps at most that many of its first bytes.
+RegistrationItem ParseRegistrationLine(std::string_view line, size_t maxFieldBytes = std::string::npos);
 
 // Appends the line (without a line end): six quoted fields joined by commas,
 // quotes inside a field doubled.

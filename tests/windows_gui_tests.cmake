@@ -9,6 +9,7 @@ add_executable(test_gui
   gui/options_test.cpp
   gui/layout_test.cpp
   gui/help_test.cpp
+  gui/loading_test.cpp
 )
 target_link_libraries(test_gui PRIVATE corv_gui GTest::gtest)
 set_target_properties(test_gui PROPERTIES WIN32_EXECUTABLE FALSE)

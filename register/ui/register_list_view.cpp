@@ -162,8 +162,19 @@ wxPoint RegisterListView::KeyboardMenuPoint() const {
 }
 
 void RegisterListView::ModelChanged() {
+    m_hugeRows.clear();
     SetHotRow(-1);
     SetItemCount(static_cast<long>(m_model.Size()));
+    Refresh();
+    m_screenReaders->RowsReplaced();
+    m_readersToTell = true;
+}
+
+void RegisterListView::ShowNoRows() {
+    DeselectAll();
+    m_hugeRows.clear();
+    SetHotRow(-1);
+    SetItemCount(0);
     Refresh();
     m_screenReaders->RowsReplaced();
     m_readersToTell = true;
@@ -202,7 +213,19 @@ void RegisterListView::ScrollRowToTop(long row, bool toLeftEdge) {
 
 wxString RegisterListView::OnGetItemText(long item, long column) const {
     if (item < 0 || static_cast<size_t>(item) >= m_model.Size()) return wxString();
-    return ToDisplay(m_model.Field(static_cast<size_t>(item), static_cast<int>(column)), m_model.TextEncoding());
+    const auto row = static_cast<size_t>(item);
+    if (m_model.LineLength(row) <= kShownBytes)
+        return ToDisplay(m_model.Field(row, static_cast<int>(column)), m_model.TextEncoding());
+    // A huge line shows the start of each field, taken once: a line of many
+    // megabytes costs its bytes, not its bytes at every paint.
+    if (m_hugeRows.size() > 64) m_hugeRows.clear();
+    std::vector<wxString>& cells = m_hugeRows[item];
+    if (cells.empty()) {
+        const RegistrationItem start = m_model.ItemStart(row, kShownBytes);
+        for (int field = 0; field < RegistrationItem::kFieldCount; ++field)
+            cells.push_back(ToDisplay(start.Field(field), m_model.TextEncoding()));
+    }
+    return cells[static_cast<size_t>(column)];
 }
 
 int RegisterListView::OnGetItemImage(long item) const {

@@ -25,6 +25,8 @@ public:
 
     // Call after the model's rows changed: the list takes the new count.
     void ModelChanged();
+    // Shows no rows until the next ModelChanged (while other rows are read).
+    void ShowNoRows();
 
     std::vector<size_t> SelectedRows() const;
     std::optional<size_t> FirstSelectedRow() const;
@@ -58,6 +60,9 @@ public:
     long HotRow() const { return m_hotRow; }
 
     static constexpr int kColumnWidths[6] = {125, 70, 115, 85, 150, 10000};
+    // A cell shows at most this many bytes of its field: more than its column
+    // can show, and bounded whatever a line holds.
+    static constexpr size_t kShownBytes = 4096;
 
 private:
     wxString OnGetItemText(long item, long column) const override;
@@ -91,6 +96,7 @@ private:
     // Where the focused row was last seen: finding it afresh walks the rows above it.
     mutable long m_focusHint = -1;
     std::unique_ptr<TableForScreenReaders> m_screenReaders;
+    mutable std::unordered_map<long, std::vector<wxString>> m_hugeRows;  // the cells of lines over kShownBytes
     bool m_readersToTell = false;  // the focused row or the selection may have changed
 };
 

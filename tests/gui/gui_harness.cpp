@@ -99,13 +99,17 @@ void MainWindowTest::WriteRegister(const std::string& bytes) {
     WriteBytes(dir / "LOG/REGLIST.CSV", bytes);
 }
 
-void MainWindowTest::Start() {
-    frame = new TFormMain(StartupContext{Bin("corvman"), false, &dialogs, &shell, {}, nullptr});
+void MainWindowTest::StartReading(std::shared_ptr<RegisterDocument::EarlyRead> reading) {
+    frame = new TFormMain(StartupContext{Bin("corvman"), false, &dialogs, &shell, {}, std::move(reading)});
     frame->Show();
     // The pointer out of the way: a toolbar button under it would refresh the status bar.
     // (The simulator takes the display's scale from a shown window, so it moves after Show.)
     wxUIActionSimulator().MouseMove(0, 0);
     frame->Raise();
+}
+
+void MainWindowTest::Start() {
+    StartReading(nullptr);
     // The register is read while the window is shown: its rows are in within moments.
     WaitUntil([this] { return !frame || !frame->RegisterLoading(); }, 20000);
     Pump(300);

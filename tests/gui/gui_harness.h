@@ -20,11 +20,19 @@
 #include "tests/temp_dir.h"
 #include <wx/testing.h>
 
-// Expectations that are not met fail the test instead of asserting.
+// Expectations that are not met fail the test instead of asserting; a box
+// that was not expected is answered with Cancel once the failure is told, so
+// that the test goes on instead of waiting for it.
 class GTestModalHook : public wxTestingModalHook {
 public:
     using wxTestingModalHook::wxTestingModalHook;
     void ReportFailure(const wxString& msg) override { ADD_FAILURE() << msg.utf8_string(); }
+
+protected:
+    int Enter(wxDialog* dialog) override {
+        const int answer = wxTestingModalHook::Enter(dialog);
+        return answer == wxID_NONE ? wxID_CANCEL : answer;
+    }
 };
 #undef wxTEST_DIALOG_HOOK_CLASS
 #define wxTEST_DIALOG_HOOK_CLASS GTestModalHook
@@ -138,8 +146,11 @@ protected:
     std::string DefaultRegister() const { return dir / "bin/../LOG/REGLIST.CSV"; }
     void WriteRegister(const std::string& bytes);
 
-    // Creates and shows the main window as the program does.
+    // Creates and shows the main window as the program does, and waits for its rows.
     void Start();
+    // The same with the register's reading started already (as main() starts
+    // it), without waiting for it.
+    void StartReading(std::shared_ptr<RegisterDocument::EarlyRead> reading);
     // The screen position of a row's middle.
     wxPoint RowPoint(long row) const;
     void ClickRow(long row, int modifiers = wxMOD_NONE);

@@ -1,0 +1,194 @@
+// The register is read while the window is shown and answers: what the
+// operator sees and does meanwhile. Each reading here is held on its thread
+// until the test lets it go, so that the keys surely come during it.
+#include <wx/listctrl.h>
+#include <wx/textctrl.h>
+
+#include <future>
+
+#include "app/commands.h"
+#include "app/frame_list.h"
+#include "app/frame_view.h"
+#include "app/option_dialog.h"
+#include "gui_harness.h"
+#include "register/reg_date.h"
+#include "register/ui/register_list_view.h"
+
+namespace corv::test {
+namespace {
+
+class LoadingTest : public MainWindowTest {
+protected:
+    std::promise<void> release;
+    std::shared_future<void> gate = release.get_future().share();
+    bool released = false;
+
+    ~LoadingTest() override { Release(); }
+
+    // A reading of path that waits for Release before it reads.
+    std::shared_ptr<RegisterDocument::EarlyRead> HeldReading(const std::string& path) {
+        return RegisterDocument::StartReading(path, [gate = gate] { gate.wait(); });
+    }
+    void Release() {
+        if (!std::exchange(released, true)) release.set_value();
+    }
+    RegisterListView* List() const { return frame->FrameList()->ListViewList; }
+    // The operator's keys, sent to the window that has the focus.
+    void PressKey(int key, int modifiers = wxMOD_NONE) {
+        wxUIActionSimulator().Char(key, modifiers);
+        Pump(100);
+    }
+    // Options OK with another register, whose reading is held.
+    void ChooseHeldRegister(const std::string& path) {
+        frame->DocumentForTests().TakeEarlyRead(HeldReading(path));
+        wxTEST_DIALOG(frame->ProcessCommand(ID_OPTIONS), ExpectDialog<TFormOption>([&](TFormOption* d) {
+                          d->EditListFile->ChangeValue(path);
+                          return wxID_OK;
+                      }));
+    }
+    // A stored record that came from the sample row n.
+    static std::string StoredLine(const std::string& id, int n) {
+        const std::string number = std::to_string(n);
+        return "\"" + id + "\",\"" + FormatRegDate(std::time(nullptr), '/') + "\",\"KEY-" + number +
+               "\",\"Professional\",\"user" + number + "@example.com\",\"note " + number + "\"\r\n";
+    }
+};
+
+TEST_F(LoadingTest, FindTypedDuringALoadFindsARowNearTheEndOnceTheRowsAreIn) {
+    WriteRegister(SampleRegister(20000));
+    StartReading(HeldReading(DefaultRegister()));
+    Pump(100);
+    // The window is up and tells the reading; no row is shown before all are in.
+    EXPECT_TRUE(frame->IsShown());
+    EXPECT_TRUE(frame->RegisterLoading());
+    EXPECT_EQ(StatusText(0), " Registration List: loading 0%");
+    EXPECT_EQ(StatusText(1), "");
+    EXPECT_EQ(List()->GetItemCount(), 0);
+
+    TypeInto(frame->FrameList()->EditSearch, "id19990");
+    GTestModalHook noBox(__FILE__, __LINE__, "Find during a load");
+    PressKey(WXK_RETURN);
+    // Find waits for the rows (the busy pointer shows) and never says "not found"
+    // for a row not read yet: a box here would fail the test.
+    EXPECT_TRUE(wxIsBusy());
+    EXPECT_EQ(List()->GetSelectedItemCount(), 0);
+    EXPECT_EQ(frame->FrameList()->EditSearch->GetValue(), "ID19990");
+
+    Release();
+    ASSERT_TRUE(WaitUntil([&] { return List()->GetSelectedItemCount() == 1; }, 10000));
+    EXPECT_FALSE(frame->RegisterLoading());
+    EXPECT_FALSE(wxIsBusy());
+    EXPECT_EQ(List()->GetItemCount(), 20000);
+    EXPECT_EQ(List()->FirstSelectedRow(), 19989u);
+    EXPECT_EQ(StatusText(0), " Registration List: 1 item(s) selected");
+    EXPECT_EQ(StatusText(1), " Active item: 19990");
+}
+
+TEST_F(LoadingTest, TheCountFollowsTheReadingAndAFindForNoRowIsToldOnlyAfterIt) {
+    WriteRegister(SampleRegister(40));
+    StartReading(HeldReading(DefaultRegister()));
+    Pump(100);
+    TypeInto(frame->FrameList()->EditSearch, "NONE");
+    auto box = std::make_shared<ShownBox>();
+    wxTEST_DIALOG(
+        {
+            PressKey(WXK_RETURN);
+            EXPECT_FALSE(box->shown) << "told before the rows were read";
+            Release();
+            WaitUntil([&] { return box->shown; }, 10000);
+        },
+        ExpectBox(wxID_OK, box));
+    EXPECT_EQ(box->message, "The Registration ID NONE is not found!");
+    EXPECT_EQ(List()->GetItemCount(), 40);
+    EXPECT_EQ(StatusText(0), " Registration List: 40 item(s)");
+}
+
+TEST_F(LoadingTest, SaveDuringAReloadWritesTheWholeNewRegisterWithTheRecord) {
+    WriteRegister(SampleRegister(3));
+    const std::string other = dir / "other.csv";
+    WriteBytes(other, SampleRegister(500));
+    Start();
+    ClickRow(1);  // ID2 on the screen
+    TypeInto(frame->FrameView()->EditRegID, "new1");
+    ChooseHeldRegister(other);
+    EXPECT_TRUE(frame->RegisterLoading());
+    EXPECT_EQ(List()->GetItemCount(), 0);  // the old rows are not the register being read
+    EXPECT_EQ(StatusText(0), " Registration List: loading 0%");
+
+    frame->FrameView()->EditRegID->SetFocus();
+    Pump(30);
+    GTestModalHook noBox(__FILE__, __LINE__, "Save during a load");
+    PressKey('s', wxMOD_CONTROL);
+    EXPECT_TRUE(wxIsBusy());
+    EXPECT_EQ(ReadBytes(other), SampleRegister(500));  // nothing written over the register being read
+
+    Release();
+    const std::string expected = SampleRegister(500) + StoredLine("NEW1", 2);
+    EXPECT_TRUE(WaitUntil([&] { return ReadBytes(other) == expected; }, 10000)) << ReadBytes(other).size();
+    EXPECT_EQ(List()->GetItemCount(), 501);
+    EXPECT_EQ(ReadBytes(DefaultRegister()), SampleRegister(3));
+}
+
+TEST_F(LoadingTest, DeleteDuringAReloadTakesNothingFromTheNewRegister) {
+    WriteRegister(SampleRegister(3));
+    const std::string other = dir / "other.csv";
+    WriteBytes(other, SampleRegister(50));
+    Start();
+    ClickRow(1);
+    ChooseHeldRegister(other);
+    List()->SetFocus();
+    Pump(30);
+    GTestModalHook noBox(__FILE__, __LINE__, "Delete during a load");
+    PressKey(WXK_DELETE);
+    frame->ProcessCommand(ID_DELETE);
+    Release();
+    // The rows chosen were the old register's: no question, nothing deleted.
+    ASSERT_TRUE(WaitUntil([&] { return !frame->RegisterLoading(); }, 10000));
+    Pump(200);
+    EXPECT_FALSE(wxIsBusy());
+    EXPECT_EQ(List()->GetItemCount(), 50);
+    EXPECT_EQ(ReadBytes(other), SampleRegister(50));
+    EXPECT_EQ(ReadBytes(DefaultRegister()), SampleRegister(3));
+}
+
+TEST_F(LoadingTest, ClosingDuringALoadEndsCleanly) {
+    WriteRegister(SampleRegister(1000));
+    StartReading(HeldReading(DefaultRegister()));
+    Pump(100);
+    TypeInto(frame->FrameList()->EditSearch, "ID999");
+    PressKey(WXK_RETURN);  // a Find waiting for the rows goes with the window
+    bool destroyed = false;
+    frame->Bind(wxEVT_DESTROY, [&](wxWindowDestroyEvent& event) {
+        event.Skip();
+        if (event.GetEventObject() == frame) destroyed = true;
+    });
+    EXPECT_TRUE(frame->Close());
+    EXPECT_TRUE(WaitUntil([&] { return destroyed; }, 2000));
+    frame = nullptr;
+    EXPECT_FALSE(wxIsBusy());
+    Release();  // the reading ends on its own thread, unwanted
+    Pump(300);
+    EXPECT_EQ(ReadBytes(DefaultRegister()), SampleRegister(1000));
+}
+
+// A register of one huge line opens as any other: the list shows the start of
+// each field, and the line goes back into the file whole when another row is stored.
+TEST_F(LoadingTest, AHugeLineShowsTheStartOfEachFieldAndIsKeptWhole) {
+    const std::string huge(30u << 20, 'x');
+    const std::string register_ = "\"BIG\",\"d\",\"K\",\"Standard\",\"m\",\"" + huge + "\"\r\n" + SampleRegister(2);
+    WriteRegister(register_);
+    Start();
+    ASSERT_EQ(List()->GetItemCount(), 3);
+    EXPECT_EQ(List()->GetItemText(0, 0), "BIG");
+    EXPECT_EQ(List()->GetItemText(0, 5), wxString(RegisterListView::kShownBytes, 'x'));
+    // Painting it again is cheap: the window answers a click at once.
+    ClickRow(2);
+    EXPECT_EQ(frame->FrameView()->EditRegID->GetValue(), "ID2");
+    TypeInto(frame->FrameView()->EditRegID, "id9");
+    frame->ProcessCommand(ID_SAVE);
+    EXPECT_EQ(ReadBytes(DefaultRegister()),
+              register_ + StoredLine("ID9", 2));
+}
+
+}  // namespace
+}  // namespace corv::test
