@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -425,6 +427,35 @@ TEST_F(RegisterDocumentTest, AnEarlyReadGivesWhatAPlainLoadGives) {
     second.Fill();
     EXPECT_EQ(second.Model().Size(), 1u);
     EXPECT_EQ(second.Path(), other);
+}
+
+// The window shows how far a reading is: held before it reads, none of it;
+// done, all but the handing over; a reading of the same path already under way
+// is the one taken, whatever else was started.
+TEST_F(RegisterDocumentTest, AReadingTellsHowFarItIsAndOneUnderWayForThePathGoesOn) {
+    std::string bytes;
+    for (int i = 0; i < 20000; ++i) bytes += Line("ID" + std::to_string(i));
+    WriteBytes(path, bytes);
+    std::promise<void> release;
+    std::shared_future<void> gate = release.get_future().share();
+    doc.TakeEarlyRead(RegisterDocument::StartReading(path, [gate] { gate.wait(); }));
+    doc.StartLoading(path);  // the same path: the held reading goes on
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(doc.EarlyReadDone());
+    EXPECT_EQ(doc.ReadPercent(), 0);
+    release.set_value();
+    for (int i = 0; i < 500 && !doc.EarlyReadDone(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(doc.EarlyReadDone());
+    EXPECT_EQ(doc.ReadPercent(), 99);
+    doc.Load(path);
+    doc.Fill();
+    EXPECT_EQ(doc.Model().Size(), 20000u);
+    // A reading of another path is let go without waiting for it.
+    std::promise<void> never;
+    doc.TakeEarlyRead(RegisterDocument::StartReading(path, [held = never.get_future().share()] { held.wait_for(std::chrono::seconds(2)); }));
+    const auto before = std::chrono::steady_clock::now();
+    doc.StartLoading(dir / "other.csv");
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(1));
 }
 
 TEST_F(RegisterDocumentTest, AnEarlyReadThatFailsReportsWhenTheRegisterIsLoaded) {

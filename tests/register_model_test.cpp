@@ -255,6 +255,36 @@ namespace {
 // Rows made by several threads are the rows one thread makes: the same lines,
 // IDs, pictures and finds, whatever falls on the borders between the parts,
 // and whether the lines were listed first or found in the bytes.
+// What a list shows of a field: its first bytes, never a character cut in
+// two; a short field whole.
+TEST(RegisterModel, TheStartOfAFieldIsCutBeforeACharacterItWouldSplit) {
+    struct Case {
+        std::string note;
+        size_t maxBytes;
+        std::string shown;
+    } cases[] = {
+        {"abcdef", 4, "abcd"},
+        {"ab", 4, "ab"},
+        {"abc\xC3\xA9", 4, "abc"},             // é would be cut in two
+        {"ab\xC3\xA9", 4, "ab\xC3\xA9"},       // é ends at the cut
+        {"a\xE2\x82\xAC\xE2\x82\xAC", 5, "a\xE2\x82\xAC"},  // the second € would be cut
+        {"\xF0\x9F\x98\x80x", 3, ""},        // a four-byte character
+        {"a\"bc", 3, "a\"b"},                  // written doubled, counted once
+    };
+    for (const Case& c : cases) {
+        std::string quoted;
+        for (char ch : c.note) quoted += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+        const RegisterModel model = Filled("\"ID\",\"d\",\"K\",\"I\",\"m\",\"" + quoted + "\"\r\n");
+        const RegistrationItem start = model.ItemStart(0, c.maxBytes);
+        EXPECT_EQ(start.Note, c.shown) << c.note;
+        EXPECT_EQ(start.RegID, "ID");
+        EXPECT_EQ(model.Item(0).Note, c.note);  // the row itself keeps every byte
+    }
+    // In a code page every byte is a character: nothing is left out.
+    const RegisterModel codePage = Filled("\"ID\",\"d\",\"K\",\"I\",\"m\",\"abc\xE9\xE9\"\r\n");
+    EXPECT_EQ(codePage.ItemStart(0, 4).Note, "abc\xE9");
+}
+
 TEST(RegisterModel, FillInPartsGivesTheRowsOfAPlainFill) {
     const std::string line = "\"ID\",\"01/02/2026\",\"KEY-0123456789AB\",\"Standard\",\"\",\"n\"\r\n";
     std::string many;
