@@ -5,7 +5,7 @@
 set -euo pipefail
 
 run_packages=(build-essential cmake pkg-config libwxgtk3.2-dev libgtk-3-dev libchm-dev xdg-utils fp-utils-3.2.2)
-test_packages=(libgtest-dev clang libclang-rt-14-dev xvfb xauth xfonts-base ghostscript poppler-utils openbox xdotool x11-utils x11-xserver-utils util-linux desktop-file-utils
+test_packages=(libgtest-dev libxtst-dev clang libclang-rt-14-dev xvfb xauth xfonts-base ghostscript poppler-utils openbox xdotool x11-utils x11-xserver-utils util-linux desktop-file-utils
   dbus dbus-x11 at-spi2-core libatk-adaptor python3-pyatspi gir1.2-atspi-2.0
   samba smbnetfs openssh-server openssh-client sshfs fuse3 iproute2)
 
