@@ -21,6 +21,7 @@
 #include "register/ui/register_watch.h"
 #include "register/ui/text_codec.h"
 #include "platform/file_io.h"
+#include "platform/toolkit_start.h"
 #include "register/register_error.h"
 #include "settings_error.h"
 
@@ -46,6 +47,14 @@ TFormMain::TFormMain(const StartupContext& context)
             loop->YieldFor(wxEVT_CATEGORY_ALL);
         else if (wxTheApp)
             wxTheApp->Yield(true);  // before the main loop runs: a loop for the moment
+    });
+    // Once the window has been shown and drawn, the reading of the register
+    // need give way to it no longer.
+    Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
+        event.Skip();
+        if (!IsShown() || m_windowUp) return;
+        m_windowUp = true;
+        WindowIsUp();
     });
     SetSize(DesignSize(this, wxSize(kDesignWidth, kDesignHeight)));
     BuildWindow();

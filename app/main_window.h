@@ -167,6 +167,7 @@ private:
     std::vector<std::function<void()>> m_putOff;
     bool m_closing = false;
     bool m_hintHandlerInstalled = false;
+    bool m_windowUp = false;  // shown and drawn once
 
     wxToolBar* m_toolBar = nullptr;
     wxToolBar* m_toolsBar = nullptr;

@@ -10,12 +10,10 @@
 //              (its overwrite question answered Yes), Alt+F pressed at once,
 //              to the menu mapped: how long the window answers a key during a store
 //   key_answer TITLE MISSING_ID [FOUND_ID] -- PROGRAM [ARGS...]
-#include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
+
+#include "x_program.h"
 
 #include <chrono>
 #include <cstdio>
@@ -30,13 +28,7 @@ Display* display;
 
 double Since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
-std::string NameOf(Window window) {
-    char* name = nullptr;
-    std::string result;
-    if (XFetchName(display, window, &name) && name) result = name;
-    if (name) XFree(name);
-    return result;
-}
+std::string NameOf(Window window) { return bench::NameOf(display, window); }
 
 // Waits for a window other than except to be mapped: any (a menu), one with
 // a name (a box), or one named title.
@@ -101,11 +93,7 @@ int main(int argc, char** argv) {
     XSync(display, False);
 
     const auto start = Clock::now();
-    const pid_t child = fork();
-    if (child == 0) {
-        execv(argv[separator + 1], argv + separator + 1);
-        _exit(127);
-    }
+    const pid_t child = bench::Start(argv + separator + 1);
     const Window main = WaitForMap(Wanted::Titled, title);
     const double mapped = Since(start);
     XSetInputFocus(display, main, RevertToParent, CurrentTime);
@@ -140,8 +128,7 @@ int main(int argc, char** argv) {
         std::printf(" storemenu %.4f", MenuAnswer(main));
     }
     std::printf("\n");
-    kill(child, SIGTERM);
-    waitpid(child, nullptr, 0);
+    bench::End(child, bench::PidOf(display, main));
     XCloseDisplay(display);
     return 0;
 }

@@ -2,10 +2,7 @@
 // given title is mapped, told by the X server itself (no polling), then ends
 // the program.
 //   map_time TITLE PROGRAM [ARGS...]
-#include <X11/Xlib.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "x_program.h"
 
 #include <chrono>
 #include <cstdio>
@@ -22,25 +19,19 @@ int main(int argc, char** argv) {
     XSelectInput(display, root, SubstructureNotifyMask);
     XSync(display, False);
     const auto start = std::chrono::steady_clock::now();
-    const pid_t child = fork();
-    if (child == 0) {
-        execv(argv[2], argv + 2);
-        _exit(127);
-    }
+    const pid_t child = bench::Start(argv + 2);
+    pid_t owner = 0;
     for (;;) {
         XEvent event;
         XNextEvent(display, &event);
         if (event.type != MapNotify) continue;
-        char* name = nullptr;
-        const bool ours = XFetchName(display, event.xmap.window, &name) && name && std::strcmp(name, argv[1]) == 0;
-        if (name) XFree(name);
-        if (!ours) continue;
+        if (bench::NameOf(display, event.xmap.window) != argv[1]) continue;
+        owner = bench::PidOf(display, event.xmap.window);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         std::printf("%.4f\n", seconds);
         break;
     }
-    kill(child, SIGTERM);
-    waitpid(child, nullptr, 0);
+    bench::End(child, owner);
     XCloseDisplay(display);
     return 0;
 }

@@ -2,7 +2,8 @@
 # Start-up figures of the Windows build under Wine, measured as on Linux: a
 # bare wx frame built with the same toolchain, corvman.exe on an empty register
 # and on RECORDS records, from start to the window mapped (told by the X
-# server), RUNS interleaved runs, medians and differences; then register_bench.exe.
+# server), RUNS interleaved runs, medians and differences; then the window's
+# answer to keys while it reads and stores (key_answer); then register_bench.exe.
 # Needs a display (xvfb-run -a), a Linux tree and a Windows tree both built with
 # -DCORV_BUILD_BENCH=ON (map_time and make_register come from the Linux one).
 #   bench/wine_startup_bench.sh LINUX_BUILD WINDOWS_BUILD [RECORDS] [RUNS]
@@ -40,4 +41,12 @@ printf '  corvman, empty      %.3f s   (%s)\n' "$empty" "${times[empty]}"
 printf '  corvman, %d records %.3f s   (%s)\n' "$records" "$full" "${times[full]}"
 printf '  empty - bare        %+.3f s   (target <= 0.100)\n' "$(echo "$empty - $bare" | bc -l)"
 printf '  full - empty        %+.3f s   (target <= 0.100)\n' "$(echo "$full - $empty" | bc -l)"
+# From the keyboard, as in startup_bench.sh: Alt+F as soon as the window maps,
+# a Find for no row typed at once, then a row stored (this copy's register changes).
+echo "worked from the keyboard (seconds; menu: key to menu shown; allrows: start to every row in and searched):"
+for ((i = 0; i < 3; i++)); do
+  printf '  %d records: %s\n' "$records" \
+    "$("$linux/bin/key_answer" "Corvane Manager" CV9999999 CV0000500 -- "$wine" "$work/full/bin/corvman.exe")"
+done
+echo "  (targets: menu and storemenu <= 0.100)"
 wine "$windows/bin/register_bench.exe" "$records"

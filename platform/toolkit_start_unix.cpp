@@ -27,6 +27,8 @@ void GiveWayToTheWindow() {
     if (errno == 0 && now < kGivingWay) ::setpriority(PRIO_PROCESS, self, kGivingWay);
 }
 
+void WindowIsUp() {}  // the reading's lower niceness is enough
+
 void EndToolkitStart() {
     if (g_glSetHere) ::unsetenv(kGlVariable);
     g_glSetHere = false;

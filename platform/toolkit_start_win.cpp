@@ -7,12 +7,25 @@ namespace corv {
 // The Windows toolkit loads nothing it need not: nothing to keep from it.
 void PrepareToolkitStart() {}
 
-void GiveWayToTheWindow() {
-    // The threads this one starts do not take its priority over: ReadInParts'
-    // helpers run at normal priority, which only costs the window a little on
-    // machines with very few cores.
-    ::SetThreadPriority(::GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL);
+namespace {
+// Set once the window is up; never reset. Made before any thread can ask.
+HANDLE WindowUpEvent() {
+    static const HANDLE event = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    return event;
 }
+}  // namespace
+
+void GiveWayToTheWindow() {
+    // A lower priority is not enough: the threads this one starts do not take
+    // it over, and under Wine it is not kept at all. A register read into
+    // memory (never mapped here) takes both cores of a small machine, so the
+    // reading waits for the window; a window that never shows (minimised,
+    // a test's) holds it back a few seconds at most.
+    ::SetThreadPriority(::GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL);
+    ::WaitForSingleObject(WindowUpEvent(), 3000);
+}
+
+void WindowIsUp() { ::SetEvent(WindowUpEvent()); }
 
 void EndToolkitStart() {}
 
