@@ -62,9 +62,24 @@ void Type(const char* text) {
     }
 }
 
+// A click on the window's status bar, as an operator's first click: Wine
+// takes the keyboard focus from a click, not from the X server alone.
+void ClickToFocus(Window window) {
+    XWindowAttributes attributes;
+    XGetWindowAttributes(display, window, &attributes);
+    int x = 0, y = 0;
+    Window child;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+    XTestFakeMotionEvent(display, -1, x + attributes.width / 2, y + attributes.height - 6, CurrentTime);
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XSetInputFocus(display, window, RevertToParent, CurrentTime);
+    XFlush(display);
+}
+
 // Alt+F, then the time until a menu window maps; the menu is closed again.
 double MenuAnswer(Window main) {
-    XSetInputFocus(display, main, RevertToParent, CurrentTime);
+    ClickToFocus(main);
     const auto pressed = Clock::now();
     Key(XK_f, XK_Alt_L);
     WaitForMap(Wanted::Any, nullptr, main);
@@ -98,6 +113,8 @@ int main(int argc, char** argv) {
     const double mapped = Since(start);
     XSetInputFocus(display, main, RevertToParent, CurrentTime);
     const double menu = MenuAnswer(main);
+    usleep(100000);
+    ClickToFocus(main);
     std::printf("mapped %.4f menu %.4f", mapped, menu);
 
     Key(XK_f, XK_Control_L);  // Find Item: the search box
@@ -106,13 +123,13 @@ int main(int argc, char** argv) {
     const Window box = WaitForMap(Wanted::Named, nullptr, main);
     const double allRows = Since(start);
     usleep(100000);
-    XSetInputFocus(display, box, RevertToParent, CurrentTime);
+    ClickToFocus(box);
     Key(XK_Return);
     std::printf(" allrows %.4f", allRows);
 
     if (found) {
         usleep(300000);
-        XSetInputFocus(display, main, RevertToParent, CurrentTime);
+        ClickToFocus(main);
         Key(XK_f, XK_Control_L);
         Key(XK_a, XK_Control_L);
         Type(found);
@@ -123,7 +140,7 @@ int main(int argc, char** argv) {
         Key(XK_s, XK_Control_L);
         const Window question = WaitForMap(Wanted::Named, nullptr, main);  // the overwrite question
         usleep(100000);
-        XSetInputFocus(display, question, RevertToParent, CurrentTime);
+        ClickToFocus(question);
         Key(XK_Return);  // Yes: the store begins
         std::printf(" storemenu %.4f", MenuAnswer(main));
     }

@@ -44,9 +44,16 @@ printf '  full - empty        %+.3f s   (target <= 0.100)\n' "$(echo "$full - $e
 # From the keyboard, as in startup_bench.sh: Alt+F as soon as the window maps,
 # a Find for no row typed at once, then a row stored (this copy's register changes).
 echo "worked from the keyboard (seconds; menu: key to menu shown; allrows: start to every row in and searched):"
+# Wine answers a key itself no sooner than in some tenths of a second (its menu,
+# the focus after a box): the same keys on a register of one row are the yardstick.
+mkdir -p "$work/one/bin" "$work/one/LOG"
+cp "$windows/bin/corvman.exe" "$work/one/bin/"
+printf '"CV0000500","01/01/2026","KEY","Standard","m","n"\r\n' >"$work/one/LOG/REGLIST.CSV"
 for ((i = 0; i < 3; i++)); do
+  printf '  1 record:       %s\n' \
+    "$("$linux/bin/key_answer" "Corvane Manager" CV9999999 CV0000500 -- "$wine" "$work/one/bin/corvman.exe")"
   printf '  %d records: %s\n' "$records" \
     "$("$linux/bin/key_answer" "Corvane Manager" CV9999999 CV0000500 -- "$wine" "$work/full/bin/corvman.exe")"
 done
-echo "  (targets: menu and storemenu <= 0.100)"
+echo "  (targets: menu and storemenu on $records records <= those on 1 record + 0.100)"
 wine "$windows/bin/register_bench.exe" "$records"
