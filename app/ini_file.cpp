@@ -88,6 +88,12 @@ std::string_view WithoutEnd(std::string_view line) {
     return line;
 }
 
+std::string Joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line;
+    return text;
+}
+
 }  // namespace
 
 std::string IniFile::ReadString(const std::string& section, const std::string& key,
@@ -154,6 +160,9 @@ void IniFile::WriteString(const std::string& section, const std::string& key, co
         }
     }
 
+    // A value the file already holds is not written again (a start without a
+    // register would otherwise rewrite the settings every time).
+    if (text && replaced && Joined(lines) == *text) return;
     AtomicFileWriter writer(m_path);
     bool ok = writer.Open();
     for (size_t i = 0; ok && i < lines.size(); ++i) ok = writer.Write(lines[i]);

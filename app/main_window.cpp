@@ -56,7 +56,13 @@ TFormMain::TFormMain(const StartupContext& context)
         m_windowUp = true;
         WindowIsUp();
     });
-    SetSize(DesignSize(this, wxSize(kDesignWidth, kDesignHeight)));
+    // The window takes the place start-up gives it before its children are
+    // made: they are laid out once, as it shows. A start-up that fails puts it
+    // back to its design size.
+    if (m_context.secondInstance)
+        SetSize(DesignSize(this, wxSize(kDesignWidth, kDesignHeight)));
+    else
+        TakeNormalPlace();
     BuildWindow();
     BindCommands();
     WireRegisterDocument();
@@ -112,15 +118,24 @@ void TFormMain::FormCreate() {
         CreateFolderPath(m_paths.LogDir);
     } catch (const std::exception& e) {
         // The rest of start-up is skipped; the window keeps its design size.
+        KeepDesignSize();
         ShowApplicationError(e.what());
         return;
     }
     // The window is shown while the register is read (whatever its size, disk
     // or share); its rows come into the list when they are there.
     StartRegisterLoad(m_options.RegistrationFile, true);
+}
+
+void TFormMain::TakeNormalPlace() {
     SetSize(DesignSize(this, wxSize(kNormalWidth, kNormalHeight)));
     Centre(wxBOTH);
     Maximize(true);
+}
+
+void TFormMain::KeepDesignSize() {
+    Maximize(false);
+    SetSize(DesignSize(this, wxSize(kDesignWidth, kDesignHeight)));
 }
 
 void TFormMain::ShowOptions() {

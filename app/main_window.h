@@ -111,6 +111,8 @@ public:
     static constexpr int kDesignWidth = 640, kDesignHeight = 452;
 
 private:
+    void TakeNormalPlace();
+    void KeepDesignSize();
     void BuildWindow();
     void BuildMenuBar();
     void BuildToolBars(wxWindow* parent, wxSizer* sizer);

@@ -61,8 +61,7 @@ void TFormMain::FinishRegisterLoad() {
         if (!m_document.Path().empty()) m_watch->Watch(m_document.Path());
         if (load.atStartUp) {
             // Start-up ends here as a failure: the window keeps its design size.
-            Maximize(false);
-            SetSize(DesignSize(this, wxSize(kDesignWidth, kDesignHeight)));
+            KeepDesignSize();
         }
         ShowApplicationError(e.what());
     }

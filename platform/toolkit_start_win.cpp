@@ -1,11 +1,24 @@
 #include "toolkit_start.h"
 
 #include <windows.h>
+#include <shellapi.h>
+
+#include <thread>
 
 namespace corv {
 
-// The Windows toolkit loads nothing it need not: nothing to keep from it.
-void PrepareToolkitStart() {}
+// The toolbars take some of their pictures from the shell's stock icons, and the
+// first one asked for costs a few hundredths of a second (the shell loads its
+// icons). Taken once on the second core while the toolkit starts, they are ready
+// when the window asks.
+void PrepareToolkitStart() {
+    std::thread([] {
+        SHSTOCKICONINFO info{};
+        info.cbSize = sizeof info;
+        if (SUCCEEDED(::SHGetStockIconInfo(SIID_PRINTER, SHGSI_ICON | SHGSI_SMALLICON, &info)))
+            ::DestroyIcon(info.hIcon);
+    }).detach();
+}
 
 namespace {
 // Set once the window is up; never reset. Made before any thread can ask.

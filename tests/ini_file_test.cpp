@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/settings_error.h"
+#include "platform/file_io.h"
 #include "platform/process.h"
 #include "temp_dir.h"
 
@@ -59,7 +60,8 @@ TEST(IniWrite, ReplacesOnlyTheKeyLineAndKeepsEveryOtherLine) {
     }
 }
 
-// The second of two identical writes changes no byte, whatever the file's line ends.
+// The second of two identical writes changes no byte, whatever the file's line
+// ends, and leaves the file as it is (a start without a register writes nothing).
 TEST(IniWrite, AnIdenticalWriteChangesNothing) {
     const std::vector<std::string> files = {
         "[Other]\nX=1\r",                     // ends in a lone CR
@@ -75,9 +77,13 @@ TEST(IniWrite, AnIdenticalWriteChangesNothing) {
         ini.WriteString("RegistrationFile", "FileName", "/new/r.csv");
         ini.WriteString("RegistrationApp", "FileName", "");
         const std::string once = ReadBytes(dir / "s.ini");
+        const corv::FileIdentity written = corv::IdentityOf(dir / "s.ini");
         ini.WriteString("RegistrationFile", "FileName", "/new/r.csv");
         ini.WriteString("RegistrationApp", "FileName", "");
         EXPECT_EQ(ReadBytes(dir / "s.ini"), once) << original;
+        EXPECT_EQ(corv::IdentityOf(dir / "s.ini"), written) << original << ": written again";
+        ini.WriteString("RegistrationApp", "FileName", "/opt/app");
+        EXPECT_NE(corv::IdentityOf(dir / "s.ini"), written) << original << ": a new value not written";
         EXPECT_EQ(ini.ReadString("RegistrationFile", "FileName", "d"), "/new/r.csv") << original;
     }
 }
