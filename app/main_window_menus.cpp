@@ -105,7 +105,19 @@ void TFormMain::BindCommands() {
     BindRecordCommands();
     BindOutsideCommands();
 
-    m_frameList->ListViewList->SetClickHandler([this] { Guarded([this] { ListViewListClick(); }); });
+    auto* list = m_frameList->ListViewList;
+    list->SetClickHandler([this] { Guarded([this] { ListViewListClick(); }); });
+    // The status bar follows the selection however it moved (keys included).
+    list->SetSelectionChangeHandler([this] {
+        if (!InHintState()) RefreshStatusBar();
+    });
+    // The Delete key in the list is File > Delete Item.
+    list->Bind(wxEVT_LIST_KEY_DOWN, [this](wxListEvent& event) {
+        if (event.GetKeyCode() == WXK_DELETE || event.GetKeyCode() == WXK_NUMPAD_DELETE)
+            ProcessCommand(ID_DELETE);
+        else
+            event.Skip();
+    });
     auto* view = m_frameView;
     for (wxTextCtrl* field : {view->EditRegID, view->EditLicKey, m_frameList->EditSearch})
         field->Bind(wxEVT_TEXT, [this](wxCommandEvent& event) {

@@ -6,6 +6,7 @@
 #include <wx/notebook.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -15,6 +16,7 @@
 #include "message_boxes.h"
 #include "frame_list.h"
 #include "frame_view.h"
+#include "platform/default_button.h"
 #include "platform/print_job.h"
 #include "register/reg_date.h"
 #include "register/register_error.h"
@@ -98,6 +100,10 @@ void TFormMain::DeleteRegistrationItems() {
         throw;
     }
     list->ModelChanged();
+    // The focus goes on from where the first deleted row was: the row that
+    // followed it, or the last row when it was at the end.
+    if (!rows.empty() && list->GetItemCount() > 0)
+        list->FocusRow(std::min(static_cast<long>(rows.front()), static_cast<long>(list->GetItemCount()) - 1));
     RefreshStatusBar();
 }
 
@@ -109,8 +115,7 @@ void TFormMain::FindItem() {
     const auto wanted = TryFromDisplay(text, Model().TextEncoding());
     if (const auto found = wanted ? FindRegistrationItem(*wanted, false) : std::nullopt) {
         const long row = static_cast<long>(*found);
-        list->SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
-                           wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+        list->SelectAndFocus(row);
         list->ScrollRowToTop(row);
         list->SetFocus();
     } else {
@@ -192,7 +197,7 @@ void TFormMain::BindRecordCommands() {
     });
     search->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& event) {
         event.Skip();
-        SetDefaultItem(nullptr);
+        DropDefaultButton(this);
     });
 
     // The list's context menu opens once the right-button press has selected the

@@ -6,6 +6,7 @@ add_executable(test_gui
   gui/typing_test.cpp
   gui/record_commands_test.cpp
   gui/list_test.cpp
+  gui/keyboard_test.cpp
   gui/options_test.cpp
   gui/layout_test.cpp
   gui/help_test.cpp

@@ -2,6 +2,7 @@
 
 #include <wx/scrolwin.h>
 
+#include <algorithm>
 #include <iterator>
 
 #include "design_size.h"
@@ -32,9 +33,12 @@ RegisterListView::RegisterListView(wxWindow* parent, const RegisterModel& model)
     // Rows are never sorted: a header click does nothing.
     Bind(wxEVT_LIST_COL_CLICK, [](wxListEvent&) {});
 
-    // Enter and a double click put the row on the screen as a click does.
+    // Enter and a double click put the row on the screen as a click does: the
+    // focused row (the one a reader has just read), which the native list does
+    // not always name in the event when several rows are selected.
     Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent& event) {
-        SelectOnly(event.GetIndex());
+        const long focused = GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED);
+        SelectOnly(focused >= 0 ? focused : event.GetIndex());
         if (m_onClick) m_onClick();
     });
 
@@ -47,7 +51,9 @@ RegisterListView::RegisterListView(wxWindow* parent, const RegisterModel& model)
     for (wxWindow* target : targets) {
         auto afterSelection = [this](wxMouseEvent& event) {
             event.Skip();
-            CallAfter([this] {
+            const bool extends = event.ShiftDown();
+            CallAfter([this, extends] {
+                if (!extends) m_anchor = GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED);
                 if (m_onClick) m_onClick();
             });
         };
@@ -85,6 +91,7 @@ RegisterListView::RegisterListView(wxWindow* parent, const RegisterModel& model)
         if (!m_readersToTell) return;
         m_readersToTell = false;
         m_screenReaders->Update();
+        if (m_onSelectionChange) m_onSelectionChange();
     });
 }
 
@@ -122,14 +129,70 @@ wxRect RegisterListView::CellScreenRect(long row, int column) const {
 void RegisterListView::SelectOnly(long row) {
     if (row < 0 || row >= GetItemCount()) return;
     DeselectAll();
+    SelectAndFocus(row);
+}
+
+void RegisterListView::SelectAndFocus(long row) {
+    if (row < 0 || row >= GetItemCount()) return;
     SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+    m_anchor = row;
+    m_readersToTell = true;
+}
+
+void RegisterListView::FocusRow(long row) {
+    if (row < 0 || row >= GetItemCount()) return;
+    SetItemState(row, wxLIST_STATE_FOCUSED, wxLIST_STATE_FOCUSED);
+    RefreshItem(row);
+    EnsureVisible(row);
+    m_anchor = row;
+    m_readersToTell = true;
+}
+
+long RegisterListView::FocusedOrTop() const {
+    const long focused = GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED);
+    return focused >= 0 ? focused : GetTopItem();
+}
+
+// Shift with a moving key selects the rows from the anchor to the row moved to,
+// and only those, on both systems: the lists' own anchors do not follow a row
+// found by the program.
+bool RegisterListView::ExtendSelection(const wxKeyEvent& event) {
+    const int key = event.GetKeyCode();
+    const long count = GetItemCount();
+    if (event.GetModifiers() != wxMOD_SHIFT || count == 0) return false;
+    const long current = FocusedOrTop();
+    const long page = std::max(1, GetCountPerPage() - 1);
+    long next;
+    switch (key) {
+        case WXK_UP: case WXK_NUMPAD_UP: next = current - 1; break;
+        case WXK_DOWN: case WXK_NUMPAD_DOWN: next = current + 1; break;
+        case WXK_PAGEUP: case WXK_NUMPAD_PAGEUP: next = current - page; break;
+        case WXK_PAGEDOWN: case WXK_NUMPAD_PAGEDOWN: next = current + page; break;
+        case WXK_HOME: case WXK_NUMPAD_HOME: next = 0; break;
+        case WXK_END: case WXK_NUMPAD_END: next = count - 1; break;
+        default: return false;
+    }
+    next = std::clamp(next, 0L, count - 1);
+    const long anchor = m_anchor >= 0 && m_anchor < count ? m_anchor : current;
+    DeselectAll();
+    for (long row = std::min(anchor, next); row <= std::max(anchor, next); ++row)
+        SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    SetItemState(next, wxLIST_STATE_FOCUSED, wxLIST_STATE_FOCUSED);
+    RefreshItem(current);
+    EnsureVisible(next);
+    m_anchor = anchor;
+    m_readersToTell = true;
+    return true;
 }
 
 void RegisterListView::OnKeyDown(wxKeyEvent& event) {
     const int key = event.GetKeyCode();
     const bool menuKey = key == WXK_MENU || key == WXK_WINDOWS_MENU ||
                          (key == WXK_F10 && event.GetModifiers() == wxMOD_SHIFT);
+    if (ExtendSelection(event)) return;
     if (!menuKey) {
+        // A move without Shift makes the row moved to the anchor.
+        if (!event.ShiftDown()) CallAfter([this] { m_anchor = GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED); });
         event.Skip();
         return;
     }

@@ -53,6 +53,15 @@ public:
     // which make the focused row the one selected row first, and the context-
     // menu keys. Keyboard moves do not call it.
     void SetClickHandler(std::function<void()> handler) { m_onClick = std::move(handler); }
+    // Called once the selection or the focused row may have changed, by any
+    // means (keys included), when the list is idle again.
+    void SetSelectionChangeHandler(std::function<void()> handler) { m_onSelectionChange = std::move(handler); }
+
+    // Selects row and makes it the focused row and the anchor that Shift with
+    // the arrow keys extends the selection from; other rows keep their state.
+    void SelectAndFocus(long row);
+    // Makes row the focused row and the anchor, selecting nothing.
+    void FocusRow(long row);
 
     // Where a context menu asked for from the keyboard opens: beside the focused row.
     wxPoint KeyboardMenuPoint() const;
@@ -85,12 +94,18 @@ private:
     void OnKeyDown(wxKeyEvent& event);
     void OnFocus(wxFocusEvent& event);
     void SelectOnly(long row);
+    bool ExtendSelection(const wxKeyEvent& event);
+    long FocusedOrTop() const;
     void OnMouseLeave(wxMouseEvent& event);
     void SetHotRow(long row);
 
     const RegisterModel& m_model;
     wxWindow* m_rows = nullptr;  // the window that draws the rows and takes the focus
     std::function<void()> m_onClick;
+    std::function<void()> m_onSelectionChange;
+    // Where Shift with an arrow key extends the selection from: the row last
+    // clicked, found or moved to without Shift.
+    long m_anchor = -1;
     long m_hotRow = -1;
     mutable wxItemAttr m_hotAttr;
     // Where the focused row was last seen: finding it afresh walks the rows above it.
