@@ -15,6 +15,7 @@
 #include "ini_file.h"
 #include "program_paths.h"
 #include "register/register_document.h"
+#include "register/ui/status_texts.h"
 #include "settings.h"
 
 class wxSplitterWindow;
@@ -67,6 +68,12 @@ public:
     void FollowRegisterFile();
     std::optional<size_t> FindRegistrationItem(const std::string& text, bool whole) const;
     void RefreshStatusBar();
+    // The outcome of a command or of the register read again: the status bar
+    // shows the register as it is now, and screen readers hear both.
+    void TellOutcome(const wxString& outcome);
+    // After the list's selection may have moved (keys, clicks, the program).
+    void FollowSelection();
+    StatusTexts CurrentStatusTexts() const;
     void ShowStatusHint(const wxString& hint);
     void ShowRegistration(size_t row);
 

@@ -108,9 +108,7 @@ void TFormMain::BindCommands() {
     auto* list = m_frameList->ListViewList;
     list->SetClickHandler([this] { Guarded([this] { ListViewListClick(); }); });
     // The status bar follows the selection however it moved (keys included).
-    list->SetSelectionChangeHandler([this] {
-        if (!InHintState()) RefreshStatusBar();
-    });
+    list->SetSelectionChangeHandler([this] { FollowSelection(); });
     // The Delete key in the list is File > Delete Item.
     list->Bind(wxEVT_LIST_KEY_DOWN, [this](wxListEvent& event) {
         if (event.GetKeyCode() == WXK_DELETE || event.GetKeyCode() == WXK_NUMPAD_DELETE)

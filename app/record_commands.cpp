@@ -68,7 +68,10 @@ void TFormMain::StoreRegistration() {
             throw;
         }
         list->ModelChanged();
-        if (outcome == RegisterDocument::StoreOutcome::Stored) return;
+        if (outcome == RegisterDocument::StoreOutcome::Stored) {
+            TellOutcome("Stored " + ToDisplay(item.RegID, encoding));
+            return;
+        }
         const wxString question = "The Registration ID " + ToDisplay(item.RegID, encoding) +
                                   " already exists in Registration List.\n\nDo you want to overwrite it?";
         if (!AskConfirmation(this, question)) {
@@ -104,7 +107,7 @@ void TFormMain::DeleteRegistrationItems() {
     // followed it, or the last row when it was at the end.
     if (!rows.empty() && list->GetItemCount() > 0)
         list->FocusRow(std::min(static_cast<long>(rows.front()), static_cast<long>(list->GetItemCount()) - 1));
-    RefreshStatusBar();
+    TellOutcome(wxString::Format("%zu item(s) deleted", rows.size()));
 }
 
 void TFormMain::FindItem() {
@@ -164,6 +167,8 @@ void TFormMain::SendRegistration() {
     const std::string keyBytes = TryFromDisplay(key, Model().TextEncoding()).value_or(FromDisplay(key));
     if (!DdeClientConvTmkey.OpenLink() || !DdeClientConvTmkey.ExecuteMacro(keyBytes))
         ShowErrorBox(this, "Cannot connect to Corvane Messenger!");
+    else
+        TellOutcome("License Key sent to Corvane Messenger");
     // The mail composer opens whether or not the messenger got the key.
     m_context.shell->Open("mailto:" + FromDisplay(m_frameView->EditEmailAddr->GetValue()));
 }

@@ -52,6 +52,8 @@ void TFormMain::FinishRegisterLoad() {
         m_load.reset();
         FillRegistrationList();
         RefreshStatusBar();
+        // At start-up the list says its rows itself; a register read anew is told.
+        if (!load.atStartUp) TellOutcome("Registration List read");
     } catch (const std::exception& e) {
         m_load.reset();
         m_frameList->ListViewList->ModelChanged();  // the rows as they were

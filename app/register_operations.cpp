@@ -34,7 +34,7 @@ void TFormMain::WireRegisterDocument() {
     m_document.onRowsReplaced = [this, place] {
         m_frameList->ListViewList->ReturnTo(*place);
         *place = RegisterListView::Place();
-        if (!InHintState()) RefreshStatusBar();
+        TellOutcome("Registration List read again");
     };
     m_watch = std::make_unique<RegisterWatch>([this] { FollowRegisterFile(); });
 }
@@ -67,12 +67,25 @@ void ShowStatusToScreenReaders(wxStatusBar* bar) {
 
 }  // namespace
 
+StatusTexts TFormMain::CurrentStatusTexts() const {
+    const RegisterListView* list = m_frameList->ListViewList;
+    return m_load ? MakeLoadingTexts(m_document.ReadPercent())
+                  : MakeStatusTexts(Model().Size(), list->SelectedCount(), list->FirstSelectedRow());
+}
+
+void TFormMain::FollowSelection() {
+    if (InHintState()) return;
+    const StatusTexts texts = CurrentStatusTexts();
+    wxStatusBar* bar = GetStatusBar();
+    // Unchanged panels stay as they are, and so does the outcome beside them.
+    if (bar->GetStatusText(0) != texts.registrationList || bar->GetStatusText(1) != texts.activeItem)
+        RefreshStatusBar();
+}
+
 void TFormMain::RefreshStatusBar() {
     wxStatusBar* bar = GetStatusBar();
-    const RegisterListView* list = m_frameList->ListViewList;
     m_shownPercent = m_load ? m_document.ReadPercent() : -1;
-    const StatusTexts texts = m_load ? MakeLoadingTexts(m_shownPercent)
-                                     : MakeStatusTexts(Model().Size(), list->SelectedCount(), list->FirstSelectedRow());
+    const StatusTexts texts = CurrentStatusTexts();
     // The designed widths, grown with the desktop's font, and wider still where a
     // count of millions needs it.
     const auto fit = [bar](int designed, const wxString& text) {
@@ -87,6 +100,17 @@ void TFormMain::RefreshStatusBar() {
     bar->SetStatusText(texts.activeItem, 1);
     bar->SetStatusText("", 2);
     ShowStatusToScreenReaders(bar);
+}
+
+void TFormMain::TellOutcome(const wxString& outcome) {
+    wxStatusBar* bar = GetStatusBar();
+    if (!InHintState()) {
+        // The outcome stands in the last panel until the status bar changes again.
+        RefreshStatusBar();
+        bar->SetStatusText(" " + outcome, 2);
+    }
+    const StatusTexts now = MakeStatusTexts(Model().Size(), 0, std::nullopt);  // the count, whatever is selected
+    AnnounceToScreenReaders(bar, outcome + ". " + wxString(now.registrationList).Strip(wxString::both));
 }
 
 void TFormMain::ShowStatusHint(const wxString& hint) {

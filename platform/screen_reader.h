@@ -54,6 +54,11 @@ void NameForScreenReaders(wxWindow* control, const wxString& name);
 // text; the system's own status bar is read as it stands.
 void StatusTextForScreenReaders(wxWindow* statusBar, const wxString& text);
 
+// Tells screen readers an outcome (a record stored, rows deleted, the register
+// read again) at once, as a notification of the window's status bar: read
+// where the focus is, which it does not move.
+void AnnounceToScreenReaders(wxWindow* statusBar, const wxString& text);
+
 // A group box's caption names the group, never the control that follows it.
 void KeepCaptionToItsGroup(wxStaticBox* box);
 

@@ -545,6 +545,22 @@ void StatusTextForScreenReaders(wxWindow* statusBar, const wxString& text) {
     atk_object_set_name(accessible, text.utf8_str());
 }
 
+// Readers speak an object of the notification role as it comes to show, and
+// keep it in their list of notifications; one such object under the status bar
+// carries every outcome. It lives as long as the program: a reader may ask for
+// its name after the event.
+void AnnounceToScreenReaders(wxWindow* statusBar, const wxString& text) {
+    static AtkObject* notification = nullptr;
+    if (!notification) {
+        notification = ATK_OBJECT(g_object_new(ATK_TYPE_OBJECT, nullptr));
+        atk_object_set_role(notification, ATK_ROLE_NOTIFICATION);
+    }
+    atk_object_set_parent(notification, gtk_widget_get_accessible(statusBar->GetHandle()));
+    atk_object_set_name(notification, text.utf8_str());
+    atk_object_notify_state_change(notification, ATK_STATE_SHOWING, FALSE);
+    atk_object_notify_state_change(notification, ATK_STATE_SHOWING, TRUE);
+}
+
 void KeepCaptionToItsGroup(wxStaticBox* box) {
     GtkWidget* caption = GTK_IS_FRAME(box->GetHandle()) ? gtk_frame_get_label_widget(GTK_FRAME(box->GetHandle())) : nullptr;
     if (!caption || !GTK_IS_LABEL(caption)) return;

@@ -39,6 +39,30 @@ void NameForScreenReaders(wxWindow* control, const wxString& name) {
 
 void StatusTextForScreenReaders(wxWindow*, const wxString&) {}
 
+namespace {
+// UI Automation's LiveSetting property, which the toolkit's headers lack.
+constexpr GUID kLiveSettingProperty = {0xc12bcd8e, 0x2a8e, 0x4950, {0x8a, 0xe7, 0x36, 0x25, 0x11, 0x1d, 0x58, 0xeb}};
+constexpr int kPolite = 1;
+}  // namespace
+
+// The status bar becomes a polite live region named by the outcome; readers
+// speak a live region's name when it says it changed.
+void AnnounceToScreenReaders(wxWindow* statusBar, const wxString& text) {
+    IAccPropServices* services = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER, IID_IAccPropServices,
+                                reinterpret_cast<void**>(&services))))
+        return;
+    const HWND window = static_cast<HWND>(statusBar->GetHWND());
+    VARIANT live;
+    VariantInit(&live);
+    live.vt = VT_I4;
+    live.lVal = kPolite;
+    services->SetHwndProp(window, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF, kLiveSettingProperty, live);
+    services->SetHwndPropStr(window, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF, PROPID_ACC_NAME, text.wc_str());
+    services->Release();
+    ::NotifyWinEvent(EVENT_OBJECT_LIVEREGIONCHANGED, window, OBJID_CLIENT, CHILDID_SELF);
+}
+
 void KeepCaptionToItsGroup(wxStaticBox*) {}
 
 void ReadMessageBoxesByTitle() {}

@@ -238,7 +238,7 @@ class ListTest(Corvman):
         events = Events("object:active-descendant-changed", "object:state-changed:focused")
         click(self.cell(0, 2))
         self.assertIsNotNone(events.focused_cell("ID001"), "the clicked row was not announced")
-        # The status bar follows clicks (keyboard moves leave it), and readers read it.
+        # The status bar follows clicks and keyboard moves, and readers read it.
         self.assertEqual(wait_for(lambda: self.status() if "Active" in self.status() else None),
                          "Registration List: 1 item(s) selected, Active item: 1")
         keys("Down")
@@ -270,6 +270,95 @@ class ListTest(Corvman):
         self.assertEqual(self.table.queryTable().getRowAtIndex(cell.getIndexInParent()), 14)
         self.assertEqual([self.cell(14, c).name for c in range(6)], record(15))
         events.stop()
+
+
+class Notifications(Events):
+    """What the program announces without moving the focus, as readers hear it."""
+
+    def __init__(self):
+        super().__init__("object:state-changed:showing")
+
+    def _on(self, event):
+        try:
+            if event.detail1 and event.source.getRoleName() == "notification":
+                self.seen.append(event.source.name)
+        except Exception:
+            pass
+
+    def heard(self, text, timeout=10.0):
+        return wait_for(lambda: next((n for n in self.seen if text in n), None), timeout)
+
+
+class ByEarTest(Corvman):
+    """Everyday tasks done with the keyboard alone, as a reader hears them."""
+
+    def find_by_keys(self, events, reg_id):
+        find_field = find(self.frame, "text", "Find Item")
+        click(find_field)
+        self.assertTrue(wait_for(lambda: find_field.getState().contains(pyatspi.STATE_FOCUSED)))
+        type_text(reg_id)
+        keys("Return")
+        self.assertIsNotNone(events.focused_cell(reg_id), f"{reg_id} was not announced")
+
+    def test_enter_in_the_id_field_after_a_find_finds_nothing(self):
+        events = Events("object:active-descendant-changed", "object:state-changed:focused")
+        self.find_by_keys(events, "ID005")
+        reg_id = find(self.frame, "text", "Registration ID")
+        click(reg_id)
+        self.assertTrue(wait_for(lambda: reg_id.getState().contains(pyatspi.STATE_FOCUSED)))
+        type_text("X")
+        keys("Return")
+        pump(0.5)
+        self.assertTrue(reg_id.getState().contains(pyatspi.STATE_FOCUSED), "Enter took the focus away")
+        self.assertEqual(sorted(self.table.queryTable().getSelectedRows()), [4])
+        events.stop()
+
+    def test_shift_down_after_a_find_selects_and_the_delete_key_deletes_and_is_told(self):
+        events = Events("object:active-descendant-changed", "object:state-changed:focused")
+        told = Notifications()
+        self.find_by_keys(events, "ID005")
+        keys("shift+Down")
+        self.assertIsNotNone(events.focused_cell("ID006"))
+        table = self.table.queryTable()
+        self.assertTrue(wait_for(lambda: table.nSelectedRows == 2), "Shift+Down selected nothing")
+        self.assertEqual(sorted(table.getSelectedRows()), [4, 5])
+        self.assertEqual(wait_for(lambda: self.status() if "2 item(s) selected" in self.status() else None),
+                         "Registration List: 2 item(s) selected, Active item: 5")
+        keys("Delete")
+        box = wait_for(lambda: find(self.app, "alert", "Confirm"))
+        self.assertIsNotNone(box, "the Delete key asked nothing")
+        texts = " ".join(o.name for o in walk(box) if o.getRoleName() == "label")
+        self.assertIn("Do you want to delete these 2 Registration items?", texts)
+        yes = find(box, "push button", "Yes")
+        click(yes)
+        self.assertTrue(wait_for(lambda: b"ID005" not in self.register_bytes() and b"ID006" not in self.register_bytes()))
+        self.assertIn(b"ID007", self.register_bytes())
+        # The focus goes on to the row that followed the first deleted one.
+        self.assertIsNotNone(events.focused_cell("ID007"), "the focus did not go to ID007")
+        self.assertIsNotNone(told.heard("2 item(s) deleted. Registration List: 18 item(s)"), told.seen)
+        events.stop()
+        told.stop()
+
+    def test_a_store_and_another_programs_row_are_told_without_moving_the_focus(self):
+        told = Notifications()
+        click(self.cell(2, 0))
+        keys("Return")
+        reg_id = find(self.frame, "text", "Registration ID")
+        self.assertEqual(wait_for(lambda: text_of(reg_id) or None), "ID003")
+        click(reg_id)
+        self.assertTrue(wait_for(lambda: reg_id.getState().contains(pyatspi.STATE_FOCUSED)))
+        keys("End")
+        type_text("B")
+        keys("ctrl+s")
+        self.assertIsNotNone(told.heard("Stored ID003B. Registration List: 21 item(s)"), told.seen)
+        self.assertTrue(reg_id.getState().contains(pyatspi.STATE_FOCUSED))
+        self.assertIn("Registration List: ", self.status())
+
+        with open(self.register, "ab") as f:
+            f.write((",".join(f'"{v}"' for v in record(RECORDS + 5)) + "\r\n").encode())
+        self.assertIsNotNone(told.heard("Registration List read again. Registration List: 22 item(s)", 15), told.seen)
+        self.assertTrue(reg_id.getState().contains(pyatspi.STATE_FOCUSED))
+        told.stop()
 
 
 class FieldTest(Corvman):

@@ -1,5 +1,6 @@
 // The register worked from the keyboard alone: Find, then Enter in a field,
-// Shift with the arrows, the Delete key, and the status bar that follows.
+// Shift with the arrows, the Delete key, and the status bar that follows and
+// tells what a command did.
 #include <wx/listctrl.h>
 #include <wx/textctrl.h>
 
@@ -133,6 +134,27 @@ TEST_F(KeyboardTest, EnterAfterAFindPutsTheFoundRowOnTheScreenNotAnEarlierOne) {
     Press(WXK_RETURN);
     EXPECT_EQ(frame->FrameView()->EditRegID->GetValue(), "ID3");
     EXPECT_EQ(List()->SelectedRows(), std::vector<size_t>{2});
+}
+
+// What a command did is shown in the status bar (a screen reader hears it too),
+// whatever row is selected.
+TEST_F(KeyboardTest, AStoreAndADeleteTellTheirOutcomeAndTheNewCount) {
+    WriteRegister(SampleRegister(6));
+    Start();
+    ClickRow(2);
+    TypeInto(frame->FrameView()->EditRegID, "NEW7");
+    Press('S', wxMOD_CONTROL);
+    ASSERT_EQ(List()->GetItemCount(), 7);
+    EXPECT_EQ(StatusText(0), " Registration List: 1 item(s) selected");
+    EXPECT_EQ(StatusText(2), " Stored NEW7");
+    // The next move in the list gives the panel back to the selection.
+    List()->SetFocus();
+    Press(WXK_DOWN);
+    EXPECT_EQ(StatusText(2), "");
+
+    wxTEST_DIALOG(Press(WXK_DELETE), ExpectBox(wxID_YES));
+    EXPECT_EQ(StatusText(0), " Registration List: 6 item(s)");
+    EXPECT_EQ(StatusText(2), " 1 item(s) deleted");
 }
 
 }  // namespace
