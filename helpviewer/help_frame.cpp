@@ -73,7 +73,15 @@ HelpFrame::HelpFrame()
     splitter->SplitVertically(m_side, m_page, FromDIP(220));
     splitter->SetMinimumPaneSize(FromDIP(80));
 
+    m_reading = ShowDocumentToScreenReaders(m_page);
     m_page->Bind(wxEVT_HTML_LINK_CLICKED, &HelpFrame::OnLink, this);
+    // Esc closes the viewer, as it closes the system's own.
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+        if (event.GetKeyCode() == WXK_ESCAPE && !event.HasAnyModifiers())
+            Close();
+        else
+            event.Skip();
+    });
     m_contents->Bind(wxEVT_LISTBOX, [this](wxCommandEvent& event) {
         const int at = event.GetSelection();
         if (m_file && at >= 0 && static_cast<size_t>(at) < m_file->Contents().size())
@@ -129,6 +137,7 @@ void HelpFrame::ShowPage(const std::string& page, const std::string& anchor, boo
     m_page->SetPage(FromFile(*html));
     if (!anchor.empty()) ScrollTo(m_page, wxString::FromUTF8(anchor));
     SetTitle(m_page->GetOpenedPageTitle().empty() ? wxString("Corvane Manager Help") : m_page->GetOpenedPageTitle());
+    PageToScreenReaders();
     m_current = page;
     if (remember) {
         if (!m_history.empty()) m_history.resize(m_at + 1);
@@ -144,8 +153,11 @@ void HelpFrame::ShowPage(const std::string& page, const std::string& anchor, boo
 void HelpFrame::ShowProblem(const wxString& heading, const wxString& detail) {
     m_page->SetPage("<html><body><h3>" + Escaped(heading) + "</h3><p>" + Escaped(detail) + "</p></body></html>");
     SetTitle("Corvane Manager Help");
+    PageToScreenReaders();
     UpdateTools();
 }
+
+void HelpFrame::PageToScreenReaders() { m_reading->PageShown(GetTitle(), m_page->ToText().Trim(false)); }
 
 void HelpFrame::OnLink(wxHtmlLinkEvent& event) {
     const wxString href = event.GetLinkInfo().GetHref();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "chm_file.h"
+#include "platform/screen_reader.h"
 
 class wxHtmlWindow;
 class wxListBox;
@@ -44,6 +45,7 @@ private:
     void ShowProblem(const wxString& heading, const wxString& detail);
     void OnLink(wxHtmlLinkEvent& event);
     void UpdateTools();
+    void PageToScreenReaders();
 
     std::unique_ptr<ChmFile> m_file;
     std::string m_path;
@@ -57,6 +59,7 @@ private:
     wxListBox* m_contents = nullptr;
     wxTextCtrl* m_search = nullptr;
     wxListBox* m_results = nullptr;
+    std::unique_ptr<DocumentForScreenReaders> m_reading;
 };
 
 }  // namespace corv

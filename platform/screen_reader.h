@@ -46,6 +46,16 @@ public:
 std::unique_ptr<TableForScreenReaders> ShowToScreenReaders(wxWindow* focusWindow, const wxString& name,
                                                            ReadableTable& table);
 
+// A page the program draws itself (the help viewer's HTML page): readers read
+// it as a document named by its title, with its text line by line.
+class DocumentForScreenReaders {
+public:
+    virtual ~DocumentForScreenReaders() = default;
+    // A new page is shown: its title and its text, lines parted by '\n'.
+    virtual void PageShown(const wxString& title, const wxString& text) = 0;
+};
+std::unique_ptr<DocumentForScreenReaders> ShowDocumentToScreenReaders(wxWindow* page);
+
 // The name a screen reader gives a control, where its visible caption cannot be
 // it (a "..." button) or is not taken as it.
 void NameForScreenReaders(wxWindow* control, const wxString& name);

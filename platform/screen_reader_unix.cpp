@@ -3,6 +3,7 @@
 // when asked for, so a million rows cost nothing); the rest is names and roles
 // set on GTK's own accessible objects.
 #include "screen_reader.h"
+#include "own_accessible_gtk.h"
 
 #include <gtk/gtk-a11y.h>
 #include <gtk/gtk.h>
@@ -378,7 +379,6 @@ static void corv_cell_table_cell_init(AtkTableCellIface* iface) {
 }
 
 namespace corv {
-namespace {
 
 // GTK asks a widget's class for its accessible object; the toolkit's windows
 // all share one class. Widgets that carry an object of ours give that one.
@@ -387,6 +387,7 @@ GQuark OwnAccessibleQuark() {
     return quark;
 }
 
+namespace {
 std::map<GType, AtkObject* (*)(GtkWidget*)>& ClassesAsked() {
     static std::map<GType, AtkObject* (*)(GtkWidget*)> originals;
     return originals;
@@ -401,6 +402,8 @@ AtkObject* OwnOrClassAccessible(GtkWidget* widget) {
     return nullptr;
 }
 
+}  // namespace
+
 void GiveOwnAccessible(GtkWidget* widget, AtkObject* accessible) {
     const GType type = G_OBJECT_TYPE(widget);
     if (!ClassesAsked().count(type)) {
@@ -411,8 +414,8 @@ void GiveOwnAccessible(GtkWidget* widget, AtkObject* accessible) {
     g_object_set_qdata_full(G_OBJECT(widget), OwnAccessibleQuark(), accessible, g_object_unref);
 }
 
+namespace {
 AtkObject* AccessibleOf(wxWindow* window) { return gtk_widget_get_accessible(window->GetConnectWidget()); }
-
 }  // namespace
 
 AtkTableReading::AtkTableReading(wxWindow* window, const wxString& name, ReadableTable& table)

@@ -27,6 +27,22 @@ std::unique_ptr<TableForScreenReaders> ShowToScreenReaders(wxWindow* focusWindow
     return std::make_unique<NativeList>();
 }
 
+namespace {
+// The system's help viewer shows the help there; the page's text is its value.
+class PageValue : public DocumentForScreenReaders {
+public:
+    explicit PageValue(wxWindow* page) : m_page(page) {}
+    void PageShown(const wxString& title, const wxString& text) override;
+
+private:
+    wxWindow* m_page;
+};
+}  // namespace
+
+std::unique_ptr<DocumentForScreenReaders> ShowDocumentToScreenReaders(wxWindow* page) {
+    return std::make_unique<PageValue>(page);
+}
+
 void NameForScreenReaders(wxWindow* control, const wxString& name) {
     IAccPropServices* services = nullptr;
     if (FAILED(CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER, IID_IAccPropServices,
@@ -34,6 +50,17 @@ void NameForScreenReaders(wxWindow* control, const wxString& name) {
         return;
     services->SetHwndPropStr(static_cast<HWND>(control->GetHWND()), static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF,
                              PROPID_ACC_NAME, name.wc_str());
+    services->Release();
+}
+
+void PageValue::PageShown(const wxString& title, const wxString& text) {
+    NameForScreenReaders(m_page, title);
+    IAccPropServices* services = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER, IID_IAccPropServices,
+                                reinterpret_cast<void**>(&services))))
+        return;
+    services->SetHwndPropStr(static_cast<HWND>(m_page->GetHWND()), static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF,
+                             PROPID_ACC_VALUE, text.wc_str());
     services->Release();
 }
 

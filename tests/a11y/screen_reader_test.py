@@ -361,6 +361,45 @@ class ByEarTest(Corvman):
         told.stop()
 
 
+class HelpTest(unittest.TestCase):
+    """The help viewer's page, read as a reader reads it."""
+
+    def test_the_help_page_is_a_document_whose_text_a_reader_reads_line_by_line(self):
+        bin_dir = os.path.dirname(os.path.abspath(PROGRAM))
+        help_file = os.path.join(bin_dir, "..", "Help", "Orrin.chm")
+        page = "Corvane Manager - Registration List.htm"
+        process = subprocess.Popen([os.path.join(bin_dir, "corvhelp"), f"mk:@MSITStore:{help_file}::/{page}"],
+                                   env={k: v for k, v in os.environ.items() if k != "NO_AT_BRIDGE"})
+        try:
+            def app():
+                for a in pyatspi.Registry.getDesktop(0):
+                    if a is not None and a.get_process_id() == process.pid:
+                        return a
+                return None
+            viewer = wait_for(app, 20)
+            self.assertIsNotNone(viewer, "the help viewer did not show up on the accessibility bus")
+            document = wait_for(lambda: find(viewer, "document text"))
+            self.assertIsNotNone(document, "no document in the help viewer")
+            self.assertEqual(document.name, "Corvane Manager - Registration List")
+            text = document.queryText()
+            whole = text.getText(0, -1)
+            self.assertTrue(whole.startswith("Registration List"), whole[:80])
+            # The table of commands is there, each row's cells in order.
+            self.assertIn("Search > Find", whole)
+            self.assertIn("Delete (in the list)", whole)
+            # Line by line, as a reader moves through it.
+            line, start, end = text.getTextAtOffset(0, pyatspi.TEXT_BOUNDARY_LINE_START)
+            self.assertEqual((line.strip(), start), ("Registration List", 0))
+            following, start2, _ = text.getTextAtOffset(end, pyatspi.TEXT_BOUNDARY_LINE_START)
+            self.assertEqual(start2, end)
+            self.assertTrue(following.startswith("The list shows every record"), following)
+            word, _, _ = text.getTextAtOffset(end + 1, pyatspi.TEXT_BOUNDARY_WORD_START)
+            self.assertEqual(word.strip(), "The")
+        finally:
+            process.kill()
+            process.wait()
+
+
 class FieldTest(Corvman):
     def test_every_field_is_named_by_its_caption(self):
         for role, name, caption in [("text", "Registration ID", "Registration ID:"),

@@ -25,7 +25,7 @@ protected:
         Pump(100);
     }
     ~HelpViewerTest() override {
-        viewer->Destroy();
+        if (viewer) viewer->Destroy();
         Pump(20);
     }
     wxString Shown() const { return viewer->Page()->ToText().Trim(false); }
@@ -37,6 +37,19 @@ protected:
         Pump(50);
     }
 };
+
+TEST_F(HelpViewerTest, EscClosesTheViewer) {
+    viewer->Open(Parameter("Corvane Manager - Registration List.htm"));
+    viewer->Raise();
+    viewer->Page()->SetFocus();
+    Pump(100);
+    wxUIActionSimulator sim;
+    sim.Char(WXK_ESCAPE);
+    Pump(150);
+    EXPECT_TRUE(viewer->IsBeingDeleted());
+    viewer = nullptr;  // closed: it goes with the next idle time
+    Pump(50);
+}
 
 TEST_F(HelpViewerTest, EveryPageIsShownFormattedFromItsParameter) {
     struct Case {
