@@ -14,6 +14,7 @@
 
 #include "register/ui/design_size.h"
 #include "register/ui/pictures.h"
+#include "platform/screen_reader.h"
 #include "shell_service.h"
 
 namespace corv {
@@ -52,6 +53,8 @@ TFormAbout::TFormAbout(wxWindow* parent, ShellService& shell)
     ButtonSupportHint = kSupport;
     ButtonOk->SetDefault();
     SetEscapeId(wxID_OK);
+    // Read as the box opens: its title, the version line, then OK with the focus.
+    ReadAsDialog(this);
     ButtonSupport->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OpenLink(ButtonSupportHint); });
 
     // The box is as tall as what it holds: the links follow the name's line.
@@ -85,6 +88,7 @@ wxHyperlinkCtrl* TFormAbout::LinkLabel(const wxString& text, const char* name, s
     // Opened through the desktop like every other link; the event is not passed on,
     // so the control does not open it a second time.
     link->Bind(wxEVT_HYPERLINK, [this, target](wxHyperlinkEvent&) { OpenLink(target()); });
+    ReadAsLink(link);
     return link;
 }
 

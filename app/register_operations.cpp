@@ -104,11 +104,10 @@ void TFormMain::RefreshStatusBar() {
 
 void TFormMain::TellOutcome(const wxString& outcome) {
     wxStatusBar* bar = GetStatusBar();
-    if (!InHintState()) {
-        // The outcome stands in the last panel until the status bar changes again.
-        RefreshStatusBar();
-        bar->SetStatusText(" " + outcome, 2);
-    }
+    // The outcome stands in the last panel until the status bar changes again;
+    // a hint left standing (Windows opens a menu for its shortcut) gives way.
+    RefreshStatusBar();
+    bar->SetStatusText(" " + outcome, 2);
     const StatusTexts now = MakeStatusTexts(Model().Size(), 0, std::nullopt);  // the count, whatever is selected
     AnnounceToScreenReaders(bar, outcome + ". " + wxString(now.registrationList).Strip(wxString::both));
 }

@@ -69,6 +69,14 @@ void StatusTextForScreenReaders(wxWindow* statusBar, const wxString& text);
 // where the focus is, which it does not move.
 void AnnounceToScreenReaders(wxWindow* statusBar, const wxString& text);
 
+// A control that opens an address is read as a link, whatever the toolkit
+// draws it as.
+void ReadAsLink(wxWindow* control);
+
+// A dialog is read as a dialog: as it opens, a reader says its title and the
+// texts in it that label no field (an About box's version line).
+void ReadAsDialog(wxWindow* dialog);
+
 // A group box's caption names the group, never the control that follows it.
 void KeepCaptionToItsGroup(wxStaticBox* box);
 

@@ -564,6 +564,16 @@ void AnnounceToScreenReaders(wxWindow* statusBar, const wxString& text) {
     atk_object_notify_state_change(notification, ATK_STATE_SHOWING, TRUE);
 }
 
+// GTK reads its link button as a push button.
+void ReadAsLink(wxWindow* control) {
+    atk_object_set_role(gtk_widget_get_accessible(control->GetHandle()), ATK_ROLE_LINK);
+}
+
+// GTK reads a wx dialog as a frame, and a frame is read by its title alone.
+void ReadAsDialog(wxWindow* dialog) {
+    atk_object_set_role(gtk_widget_get_accessible(dialog->GetHandle()), ATK_ROLE_DIALOG);
+}
+
 void KeepCaptionToItsGroup(wxStaticBox* box) {
     GtkWidget* caption = GTK_IS_FRAME(box->GetHandle()) ? gtk_frame_get_label_widget(GTK_FRAME(box->GetHandle())) : nullptr;
     if (!caption || !GTK_IS_LABEL(caption)) return;

@@ -66,6 +66,12 @@ void PageValue::PageShown(const wxString& title, const wxString& text) {
 
 void StatusTextForScreenReaders(wxWindow*, const wxString&) {}
 
+// The system's link control is read as a link already.
+void ReadAsLink(wxWindow*) {}
+
+// A dialog window is read as a dialog already.
+void ReadAsDialog(wxWindow*) {}
+
 namespace {
 // UI Automation's LiveSetting property, which the toolkit's headers lack.
 constexpr GUID kLiveSettingProperty = {0xc12bcd8e, 0x2a8e, 0x4950, {0x8a, 0xe7, 0x36, 0x25, 0x11, 0x1d, 0x58, 0xeb}};

@@ -33,9 +33,9 @@ RegisterListView::RegisterListView(wxWindow* parent, const RegisterModel& model)
     // Rows are never sorted: a header click does nothing.
     Bind(wxEVT_LIST_COL_CLICK, [](wxListEvent&) {});
 
-    // Enter and a double click put the row on the screen as a click does: the
-    // focused row (the one a reader has just read), which the native list does
-    // not always name in the event when several rows are selected.
+    // A double click puts the row on the screen as a click does (Enter: see
+    // OnKeyDown): the focused row, which the native list does not always name
+    // in the event when several rows are selected.
     Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent& event) {
         const long focused = GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED);
         SelectOnly(focused >= 0 ? focused : event.GetIndex());
@@ -190,6 +190,15 @@ void RegisterListView::OnKeyDown(wxKeyEvent& event) {
     const bool menuKey = key == WXK_MENU || key == WXK_WINDOWS_MENU ||
                          (key == WXK_F10 && event.GetModifiers() == wxMOD_SHIFT);
     if (ExtendSelection(event)) return;
+    // Enter puts the focused row on the screen, selected or not (the lists
+    // themselves pass Enter on only for a selected row).
+    if ((key == WXK_RETURN || key == WXK_NUMPAD_ENTER) && !event.HasAnyModifiers()) {
+        const long focused = GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED);
+        if (focused < 0) return;
+        SelectOnly(focused);
+        if (m_onClick) m_onClick();
+        return;
+    }
     if (!menuKey) {
         // A move without Shift makes the row moved to the anchor.
         if (!event.ShiftDown()) CallAfter([this] { m_anchor = GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED); });

@@ -467,8 +467,12 @@ class DialogTest(Corvman):
             self.assertIsNotNone(dialog)
             focused = wait_for(lambda: self.focused(dialog))
             self.assertEqual((focused.getRoleName(), focused.name), ("push button", "OK"), f"opening {opening + 1}")
+            # Read as it opens: a dialog, its title, the version; the links are links.
+            self.assertEqual(dialog.getRoleName(), "dialog")
+            self.assertIn("Corvane Manager 1.00.2", [o.name for o in walk(dialog) if o.getRoleName() == "label"])
             links = [o for o in walk(dialog) if "corvane.example" in o.name]
             self.assertEqual([labels_of(link) for link in links], [["Internet: "], ["E-mail: "]])
+            self.assertEqual([link.getRoleName() for link in links], ["link", "link"])
             # Leave the box with the focus elsewhere; the next opening starts at OK again.
             keys("Tab", "Tab")
             self.assertTrue(wait_for(lambda: self.focused(dialog).name != "OK"))

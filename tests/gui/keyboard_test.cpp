@@ -115,6 +115,10 @@ TEST_F(KeyboardTest, TheDeleteKeyAsksAsTheMenuDoesAndTheFocusGoesOnToTheNextRow)
     EXPECT_EQ(List()->SelectedCount(), 0u);
     EXPECT_TRUE(ListHasFocus());
     EXPECT_EQ(StatusText(0), " Registration List: 8 item(s)");
+    // Enter puts that row on the screen.
+    Press(WXK_RETURN);
+    EXPECT_EQ(frame->FrameView()->EditRegID->GetValue(), "ID7");
+    EXPECT_EQ(List()->SelectedRows(), std::vector<size_t>{4});
 
     // The next Down goes on from there; the last row deleted leaves the focus on the new last.
     Press(WXK_DOWN);
