@@ -8,21 +8,20 @@ set -euo pipefail
 cd "$(dirname "$0")"
 tools/install-deps.sh test
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORV_BUILD_TESTS=ON >/dev/null
-cmake --build build -j"$(nproc)"
+# The builds are the presets of CMakePresets.json.
+cmake --preset linux >/dev/null
+cmake --build --preset linux -j"$(nproc)"
 
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DCORV_SANITIZE=ON -DCORV_GUI_TESTS=OFF >/dev/null
-cmake --build build-asan -j"$(nproc)" --target test_registration_item test_text_encoding test_register_model test_register_document test_shared_writers test_file_map test_toolkit_start test_crash test_ini_file test_settings \
-  test_help_topics test_shell test_instance_lock test_chm_file corv_help
-# The install check needs the programs; the normal build runs it.
-(cd build-asan && ctest --output-on-failure -E '^Install')
+# The core tests (label "core") again under the sanitizers.
+cmake --preset sanitize >/dev/null
+cmake --build --preset sanitize -j"$(nproc)"
+ctest --preset sanitize
 
 # The fuzz target over reading and writing register lines, for a bounded minute,
 # from the seeds in tests/fuzz/corpus (what it finds goes to a scratch folder).
 if command -v clang++ >/dev/null; then
-  cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DCORV_FUZZ=ON \
-    -DCORV_BUILD_TESTS=OFF "-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined" >/dev/null
-  cmake --build build-fuzz -j"$(nproc)" --target fuzz_register_lines
+  cmake --preset fuzz >/dev/null
+  cmake --build --preset fuzz -j"$(nproc)"
   found=$(mktemp -d)
   status=0
   build-fuzz/bin/fuzz_register_lines -max_total_time=60 -timeout=10 -rss_limit_mb=2048 \

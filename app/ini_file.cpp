@@ -6,7 +6,7 @@
 
 #include "platform/code_page.h"
 #include "platform/file_io.h"
-#include "platform/process.h"
+#include "platform/path_text.h"
 #include "settings_error.h"
 
 namespace corv {

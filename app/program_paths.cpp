@@ -1,7 +1,7 @@
 #include "program_paths.h"
 
 #include "platform/file_io.h"
-#include "platform/process.h"
+#include "platform/path_text.h"
 
 namespace corv {
 

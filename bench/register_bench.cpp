@@ -1,15 +1,6 @@
 // Prints load, store, find, reload and memory figures for generated registers.
 //   register_bench [RECORDS...]        (default 10000 100000 1000000)
 // Each size is measured in a fresh child process so that its peak memory is its own.
-#ifdef _WIN32
-#include <windows.h>
-#include <psapi.h>
-#else
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#endif
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +11,7 @@
 #include <vector>
 
 #include "platform/process.h"
+#include "platform/spawn.h"
 #include "register/register_document.h"
 #include "register_generator.h"
 
@@ -31,50 +23,11 @@ double Ms(Clock::time_point since) {
     return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
 }
 
-#ifdef _WIN32
-PROCESS_MEMORY_COUNTERS Counters() {
-    PROCESS_MEMORY_COUNTERS counters{};
-    ::GetProcessMemoryInfo(::GetCurrentProcess(), &counters, sizeof counters);
-    return counters;
-}
-long ResidentKb() { return static_cast<long>(Counters().WorkingSetSize / 1024); }
-long PeakKb() { return static_cast<long>(Counters().PeakWorkingSetSize / 1024); }
-#else
-long ResidentKb() {
-    std::ifstream statm("/proc/self/statm");
-    long size = 0, resident = 0;
-    statm >> size >> resident;
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
-
-long PeakKb() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-#endif
 
 // This program again, measuring one size in a process of its own, waited for.
 void MeasureInChild(const std::string& path, size_t records) {
     const std::string count = std::to_string(records);
-#ifdef _WIN32
-    std::string line = "\"" + corv::ExecutablePath() + "\" --measure \"" + path + "\" " + count;
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    if (!::CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) return;
-    ::WaitForSingleObject(process.hProcess, INFINITE);
-    ::CloseHandle(process.hThread);
-    ::CloseHandle(process.hProcess);
-#else
-    const pid_t child = fork();
-    if (child == 0) {
-        execl("/proc/self/exe", "register_bench", "--measure", path.c_str(), count.c_str(), nullptr);
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-#endif
+    corv::RunAndWait(corv::ExecutablePath(), {"--measure", path, count});
 }
 
 // What another writer does between two of ours: one record appended in place.
@@ -101,7 +54,7 @@ double FloorMs(const std::string& path) {
 }
 
 int Measure(const std::string& path, size_t records) {
-    const long baseKb = ResidentKb();
+    const long baseKb = corv::ResidentKilobytes();
     const auto fileBytes = std::filesystem::file_size(path);
 
     auto start = Clock::now();
@@ -112,7 +65,7 @@ int Measure(const std::string& path, size_t records) {
     const corv::RegisterModel& model = document.Model();
     (void)model.HasLongKey(0);  // waits for the rows' facts, taken on other threads after the fill
     const double loadMs = Ms(start);
-    const long peakKb = PeakKb() - baseKb;
+    const long peakKb = corv::PeakResidentKilobytes() - baseKb;
     const double floorMs = FloorMs(path);  // after the peak was taken: its buffer is no part of it
 
     // One store: an edited record, then the whole file rewritten atomically with flush.

@@ -11,6 +11,7 @@ function(corv_windows_program target description)
   configure_file(${CMAKE_SOURCE_DIR}/resources/windows/program.rc.in ${rc} @ONLY)
   target_sources(${target} PRIVATE ${rc})
   # The resource compiler finds wx's own resources (wx/msw/wx.rc) through plain include paths.
-  set_source_files_properties(${rc} PROPERTIES INCLUDE_DIRECTORIES "${wxWidgets_INCLUDE_DIRS}")
+  get_target_property(wx_includes corv_wx INTERFACE_INCLUDE_DIRECTORIES)
+  set_source_files_properties(${rc} PROPERTIES INCLUDE_DIRECTORIES "${wx_includes}")
   set_target_properties(${target} PROPERTIES WIN32_EXECUTABLE TRUE)
 endfunction()

@@ -5,19 +5,15 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/ascii_case.h"
+
 namespace corv {
 
 namespace {
 
-std::string Lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
 int CollectHtmlPages(chmFile*, chmUnitInfo* info, void* context) {
     const std::string path = info->path;
-    const std::string lower = Lower(path);
+    const std::string lower = AsciiLower(path);
     if (lower.size() > 4 && (lower.ends_with(".htm") || lower.ends_with(".html")) && path.find('/', 1) == std::string::npos)
         static_cast<std::vector<std::string>*>(context)->push_back(path);
     return CHM_ENUMERATOR_CONTINUE;
@@ -25,7 +21,7 @@ int CollectHtmlPages(chmFile*, chmUnitInfo* info, void* context) {
 
 int FindContentsFile(chmFile*, chmUnitInfo* info, void* context) {
     const std::string path = info->path;
-    if (Lower(path).ends_with(".hhc")) {
+    if (AsciiLower(path).ends_with(".hhc")) {
         *static_cast<std::string*>(context) = path;
         return CHM_ENUMERATOR_SUCCESS;
     }
@@ -34,7 +30,7 @@ int FindContentsFile(chmFile*, chmUnitInfo* info, void* context) {
 
 // The value of attribute name in a tag's text, quoted or not.
 std::string Attribute(std::string_view tag, std::string_view name) {
-    const std::string lower = Lower(tag);
+    const std::string lower = AsciiLower(tag);
     size_t at = 0;
     while ((at = lower.find(name, at)) != std::string::npos) {
         size_t pos = at + name.size();
@@ -100,17 +96,17 @@ std::optional<std::string> ChmFile::Read(std::string_view objectPath) const {
 
 std::vector<ChmFile::Entry> ParseContents(std::string_view hhc) {
     std::vector<ChmFile::Entry> entries;
-    const std::string lower = Lower(hhc);
+    const std::string lower = AsciiLower(hhc);
     size_t at = 0;
     while ((at = lower.find("<object", at)) != std::string::npos) {
         const size_t end = lower.find("</object", at);
         const std::string_view object = hhc.substr(at, end == std::string::npos ? std::string::npos : end - at);
         ChmFile::Entry entry;
-        const std::string lowerObject = Lower(object);
+        const std::string lowerObject = AsciiLower(object);
         for (size_t p = 0; (p = lowerObject.find("<param", p)) != std::string::npos; ++p) {
             const size_t close = object.find('>', p);
             const std::string_view tag = object.substr(p, close == std::string_view::npos ? close : close - p);
-            const std::string name = Lower(Attribute(tag, "name"));
+            const std::string name = AsciiLower(Attribute(tag, "name"));
             if (name == "name") entry.name = Attribute(tag, "value");
             if (name == "local") entry.page = "/" + Attribute(tag, "value");
         }

@@ -37,9 +37,11 @@ public:
     // Stops accepting topic and ends the connections on it.
     void StopServing(const std::string& topic);
 
-    const std::string& SocketPath() const;
+    // Where clients find this server: its socket's path, or its service's name
+    // where the system keeps the names.
+    const std::string& Address() const;
 
-    struct Impl;
+    struct Impl;  // what every system's server keeps; each system adds its own
 
 private:
     explicit DdeServer(std::unique_ptr<Impl> impl);

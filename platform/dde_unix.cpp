@@ -15,8 +15,9 @@
 #include <cstring>
 #include <thread>
 
+#include "ascii_case.h"
+#include "dde_system.h"
 #include "runtime_folder.h"
-#include "spawn.h"
 
 // Wire format, both ways over a Unix stream socket: frames of a 4-byte
 // little-endian payload length, one kind byte and the payload. A client first
@@ -30,13 +31,6 @@ constexpr char kGreeting[] = "corv-dde 1\n";
 constexpr size_t kHeaderBytes = 5;
 constexpr int kAnswerWaitMs = 1000;
 constexpr size_t kMaxPeers = 64;
-
-std::string Lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
 
 std::string Frame(char kind, std::string_view payload) {
     std::string frame(kHeaderBytes, '\0');
@@ -89,19 +83,9 @@ struct WatchedFd {
     std::unique_ptr<wxEventLoopSource> source;
 };
 
-}  // namespace
-
-std::string ServiceNameOf(const std::string& executablePath) {
-    const auto slash = executablePath.find_last_of('/');
-    const std::string name = slash == std::string::npos ? executablePath : executablePath.substr(slash + 1);
-    return name.substr(0, name.find('.'));
-}
-
-std::string_view CommandText(std::string_view data) { return data.substr(0, data.find('\0')); }
-
 // ----------------------------------------------------------------- server
 
-struct DdeServer::Impl {
+struct UnixServer final : DdeServer::Impl {
     struct Peer {
         WatchedFd io;
         std::string buffer;
@@ -109,19 +93,23 @@ struct DdeServer::Impl {
         std::chrono::steady_clock::time_point lastHeard = std::chrono::steady_clock::now();
     };
 
-    std::string path;
-    WatchedFd listener;
-    std::map<std::string, ExecuteHandler> topics;  // keys in lower case
+    WatchedFd listener;  // on the socket at address
     std::map<int, std::unique_ptr<Peer>> peers;
     // Watches of dropped peers: the event loop may still be inside one of them.
     std::vector<std::unique_ptr<Watch>> retired;
-    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 
-    ~Impl() {
+    ~UnixServer() override {
         *alive = false;
         for (auto& [fd, peer] : peers) Close(peer->io);
         Close(listener);
-        ::unlink(path.c_str());
+        ::unlink(address.c_str());
+    }
+
+    void EndConversationsOn(const std::string& topic) override {
+        std::vector<int> ended;
+        for (auto& [fd, peer] : peers)
+            if (peer->topic == topic) ended.push_back(fd);
+        for (int fd : ended) Drop(fd);
     }
 
     void Close(WatchedFd& io) {
@@ -185,7 +173,7 @@ struct DdeServer::Impl {
             ended = n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
             break;
         }
-        std::vector<std::pair<ExecuteHandler, std::string>> commands;
+        std::vector<std::pair<DdeServer::ExecuteHandler, std::string>> commands;
         if (!TakeFrames(peer, commands)) ended = true;
         if (ended) Drop(fd);
         // Handlers run last: one of them may end the server.
@@ -198,7 +186,7 @@ struct DdeServer::Impl {
 
     // Consumes the complete frames in the peer's buffer; false when the peer
     // broke the protocol and must be dropped.
-    bool TakeFrames(Peer& peer, std::vector<std::pair<ExecuteHandler, std::string>>& commands) {
+    bool TakeFrames(Peer& peer, std::vector<std::pair<DdeServer::ExecuteHandler, std::string>>& commands) {
         size_t at = 0;
         bool ok = true;
         while (ok && peer.buffer.size() - at >= kHeaderBytes) {
@@ -212,9 +200,9 @@ struct DdeServer::Impl {
             if (peer.topic.empty())
                 ok = kind == 'C' && Greet(peer, payload);
             else if (kind == 'X') {
-                auto topic = topics.find(peer.topic);
-                if (topic == topics.end()) return false;
-                commands.emplace_back(topic->second, std::string(payload));
+                const DdeServer::ExecuteHandler* handler = Served(peer.topic);
+                if (!handler) return false;
+                commands.emplace_back(*handler, std::string(payload));
                 SendAll(peer.io.fd, "+");
             } else
                 ok = false;
@@ -227,8 +215,8 @@ struct DdeServer::Impl {
     bool Greet(Peer& peer, std::string_view payload) {
         const std::string_view greeting(kGreeting, sizeof kGreeting - 1);
         if (payload.substr(0, greeting.size()) != greeting) return false;
-        const std::string topic = Lower(payload.substr(greeting.size()));
-        if (topic.empty() || !topics.count(topic)) {
+        const std::string topic = AsciiLower(payload.substr(greeting.size()));
+        if (topic.empty() || !Served(topic)) {
             SendAll(peer.io.fd, "-");
             return false;
         }
@@ -237,45 +225,29 @@ struct DdeServer::Impl {
     }
 };
 
-DdeServer::DdeServer(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
-DdeServer::~DdeServer() = default;
+}  // namespace
 
 std::unique_ptr<DdeServer> DdeServer::Start(const std::string& service) {
     const auto folder = PrivateRuntimeFolder();
     if (!folder || service.empty()) return nullptr;
-    auto impl = std::make_unique<Impl>();
+    auto impl = std::make_unique<UnixServer>();
     // One socket per process, so a server never takes over another's path.
-    impl->path = *folder + "/" + service + "." + std::to_string(::getpid());
+    impl->address = *folder + "/" + service + "." + std::to_string(::getpid());
     sockaddr_un address;
-    if (!FillAddress(impl->path, address)) return nullptr;
+    if (!FillAddress(impl->address, address)) return nullptr;
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) return nullptr;
     impl->listener.fd = fd;
-    ::unlink(impl->path.c_str());
+    ::unlink(impl->address.c_str());
     const mode_t oldMask = ::umask(077);
     const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
     ::umask(oldMask);
     if (!bound || ::listen(fd, 16) != 0) return nullptr;
-    Impl* raw = impl.get();
+    UnixServer* raw = impl.get();
     raw->WatchInput(raw->listener, [raw] { raw->Accept(); });
     if (!raw->listener.source) return nullptr;
     return std::unique_ptr<DdeServer>(new DdeServer(std::move(impl)));
 }
-
-void DdeServer::Serve(const std::string& topic, ExecuteHandler handler) {
-    m_impl->topics[Lower(topic)] = std::move(handler);
-}
-
-void DdeServer::StopServing(const std::string& topic) {
-    const std::string key = Lower(topic);
-    m_impl->topics.erase(key);
-    std::vector<int> ended;
-    for (auto& [fd, peer] : m_impl->peers)
-        if (peer->topic == key) ended.push_back(fd);
-    for (int fd : ended) m_impl->Drop(fd);
-}
-
-const std::string& DdeServer::SocketPath() const { return m_impl->path; }
 
 // ----------------------------------------------------------------- client
 
@@ -294,7 +266,7 @@ bool DdeClientConversation::TryConnect() {
     DIR* dir = ::opendir(folder->c_str());
     if (!dir) return false;
     std::vector<std::string> candidates;
-    const std::string service = Lower(m_service);
+    const std::string service = AsciiLower(m_service);
     const std::string self = "." + std::to_string(::getpid());
     while (const dirent* entry = ::readdir(dir)) {
         const std::string name = entry->d_name;
@@ -302,7 +274,7 @@ bool DdeClientConversation::TryConnect() {
         if (dot == std::string::npos || dot == 0 || dot + 1 == name.size()) continue;
         if (name.find_first_not_of("0123456789", dot + 1) != std::string::npos) continue;
         if (name.compare(dot, std::string::npos, self) == 0) continue;  // never ourselves
-        if (!service.empty() && Lower(name.substr(0, dot)) != service) continue;
+        if (!service.empty() && AsciiLower(name.substr(0, dot)) != service) continue;
         candidates.push_back(*folder + "/" + name);
     }
     ::closedir(dir);

@@ -9,7 +9,8 @@
 #include <chrono>
 #include <thread>
 
-#include "spawn.h"
+#include "ascii_case.h"
+#include "dde_system.h"
 #include "win_text.h"
 
 // The DDE management library, in its 8-bit form as the peers of this program
@@ -18,13 +19,6 @@
 // through the message loop of the thread that set the library up.
 namespace corv {
 namespace {
-
-std::string Lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
 
 std::string TextOf(DWORD instance, HSZ handle) {
     if (!handle) return {};
@@ -40,28 +34,20 @@ HDDEDATA CALLBACK ServerCallback(UINT type, UINT format, HCONV conversation, HSZ
 
 HDDEDATA CALLBACK ClientCallback(UINT, UINT, HCONV, HSZ, HSZ, HDDEDATA, ULONG_PTR, ULONG_PTR) { return nullptr; }
 
-}  // namespace
-
-std::string ServiceNameOf(const std::string& executablePath) {
-    const auto slash = win::LastSeparator(executablePath);
-    const std::string name = slash == std::string::npos ? executablePath : executablePath.substr(slash + 1);
-    return name.substr(0, name.find('.'));
-}
-
-std::string_view CommandText(std::string_view data) { return data.substr(0, data.find('\0')); }
-
 // ----------------------------------------------------------------- server
 
-struct DdeServer::Impl {
-    DWORD instance = 0;
-    HSZ service = nullptr;
-    std::string path;                                 // the service's name
-    std::map<std::string, ExecuteHandler> topics;     // keys in lower case
-    std::map<HCONV, std::string> conversations;       // their topics, in lower case
-    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+struct WinServer;
+// The library tells its callback nothing of whose it is: one server a process.
+WinServer* g_server = nullptr;
 
-    ~Impl() {
+struct WinServer final : DdeServer::Impl {
+    DWORD instance = 0;
+    HSZ service = nullptr;                       // address, as the library's name
+    std::map<HCONV, std::string> conversations;  // their topics, in lower case
+
+    ~WinServer() override {
         *alive = false;
+        if (g_server == this) g_server = nullptr;
         for (auto& [conversation, topic] : conversations) ::DdeDisconnect(conversation);
         if (service) {
             ::DdeNameService(instance, service, nullptr, DNS_UNREGISTER);
@@ -70,15 +56,25 @@ struct DdeServer::Impl {
         if (instance) ::DdeUninitialize(instance);
     }
 
-    bool IsOurService(HSZ asked) const { return !asked || Lower(TextOf(instance, asked)) == Lower(path); }
+    bool IsOurService(HSZ asked) const { return !asked || AsciiLower(TextOf(instance, asked)) == AsciiLower(address); }
+
+    void EndConversationsOn(const std::string& topic) override {
+        std::vector<HCONV> ended;
+        for (auto& [conversation, served] : conversations)
+            if (served == topic) ended.push_back(conversation);
+        for (HCONV conversation : ended) {
+            ::DdeDisconnect(conversation);
+            conversations.erase(conversation);
+        }
+    }
 
     HDDEDATA Callback(UINT type, UINT format, HCONV conversation, HSZ topicHandle, HSZ serviceHandle, HDDEDATA data) {
         switch (type) {
         case XTYP_CONNECT:
             return reinterpret_cast<HDDEDATA>(
-                static_cast<INT_PTR>(IsOurService(serviceHandle) && topics.count(Lower(TextOf(instance, topicHandle)))));
+                static_cast<INT_PTR>(IsOurService(serviceHandle) && Served(TextOf(instance, topicHandle))));
         case XTYP_WILDCONNECT: return WildConnect(format, topicHandle, serviceHandle);
-        case XTYP_CONNECT_CONFIRM: conversations[conversation] = Lower(TextOf(instance, topicHandle)); return nullptr;
+        case XTYP_CONNECT_CONFIRM: conversations[conversation] = AsciiLower(TextOf(instance, topicHandle)); return nullptr;
         case XTYP_DISCONNECT: conversations.erase(conversation); return nullptr;
         case XTYP_EXECUTE: return Execute(conversation, data);
         default: return nullptr;
@@ -89,7 +85,7 @@ struct DdeServer::Impl {
     // topic pair that would accept it.
     HDDEDATA WildConnect(UINT format, HSZ topicHandle, HSZ serviceHandle) {
         if (!IsOurService(serviceHandle)) return nullptr;
-        const std::string asked = Lower(TextOf(instance, topicHandle));
+        const std::string asked = AsciiLower(TextOf(instance, topicHandle));
         std::vector<HSZPAIR> pairs;
         std::vector<HSZ> made;
         for (const auto& [topic, handler] : topics) {
@@ -110,15 +106,15 @@ struct DdeServer::Impl {
     HDDEDATA Execute(HCONV conversation, HDDEDATA data) {
         const auto topic = conversations.find(conversation);
         if (topic == conversations.end()) return reinterpret_cast<HDDEDATA>(DDE_FNOTPROCESSED);
-        const auto served = topics.find(topic->second);
-        if (served == topics.end()) return reinterpret_cast<HDDEDATA>(DDE_FNOTPROCESSED);
+        const DdeServer::ExecuteHandler* served = Served(topic->second);
+        if (!served) return reinterpret_cast<HDDEDATA>(DDE_FNOTPROCESSED);
         const DWORD size = ::DdeGetData(data, nullptr, 0, 0);
         if (size > kMaxCommandBytes) return reinterpret_cast<HDDEDATA>(DDE_FNOTPROCESSED);
         std::string bytes(size, '\0');
         if (size) ::DdeGetData(data, reinterpret_cast<LPBYTE>(bytes.data()), size, 0);
         // The handler runs after the library's call has returned: it may end
         // this server, which the library must not see from inside its callback.
-        ExecuteHandler handler = served->second;
+        DdeServer::ExecuteHandler handler = *served;
         std::weak_ptr<bool> stillAlive = alive;
         if (wxTheApp)
             wxTheApp->CallAfter([handler, bytes = std::move(bytes), stillAlive] {
@@ -128,26 +124,16 @@ struct DdeServer::Impl {
     }
 };
 
-namespace {
-// The library tells its callback nothing of whose it is: one server a process.
-DdeServer::Impl* g_server = nullptr;
-
 HDDEDATA CALLBACK ServerCallback(UINT type, UINT format, HCONV conversation, HSZ topic, HSZ service, HDDEDATA data,
                                  ULONG_PTR, ULONG_PTR) {
     return g_server ? g_server->Callback(type, format, conversation, topic, service, data) : nullptr;
 }
 }  // namespace
 
-DdeServer::DdeServer(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) { g_server = m_impl.get(); }
-
-DdeServer::~DdeServer() {
-    if (g_server == m_impl.get()) g_server = nullptr;
-}
-
 std::unique_ptr<DdeServer> DdeServer::Start(const std::string& service) {
     if (service.empty() || g_server) return nullptr;
-    auto impl = std::make_unique<Impl>();
-    impl->path = service;
+    auto impl = std::make_unique<WinServer>();
+    impl->address = service;
     const DWORD filters = APPCLASS_STANDARD | CBF_FAIL_ADVISES | CBF_FAIL_REQUESTS | CBF_FAIL_POKES |
                           CBF_SKIP_REGISTRATIONS | CBF_SKIP_UNREGISTRATIONS;
     if (::DdeInitializeA(&impl->instance, ServerCallback, filters, 0) != DMLERR_NO_ERROR) {
@@ -156,26 +142,9 @@ std::unique_ptr<DdeServer> DdeServer::Start(const std::string& service) {
     }
     impl->service = ::DdeCreateStringHandleA(impl->instance, service.c_str(), CP_WINANSI);
     if (!impl->service || !::DdeNameService(impl->instance, impl->service, nullptr, DNS_REGISTER)) return nullptr;
+    g_server = impl.get();
     return std::unique_ptr<DdeServer>(new DdeServer(std::move(impl)));
 }
-
-void DdeServer::Serve(const std::string& topic, ExecuteHandler handler) {
-    m_impl->topics[Lower(topic)] = std::move(handler);
-}
-
-void DdeServer::StopServing(const std::string& topic) {
-    const std::string key = Lower(topic);
-    m_impl->topics.erase(key);
-    std::vector<HCONV> ended;
-    for (auto& [conversation, served] : m_impl->conversations)
-        if (served == key) ended.push_back(conversation);
-    for (HCONV conversation : ended) {
-        ::DdeDisconnect(conversation);
-        m_impl->conversations.erase(conversation);
-    }
-}
-
-const std::string& DdeServer::SocketPath() const { return m_impl->path; }
 
 // ----------------------------------------------------------------- client
 

@@ -1,6 +1,7 @@
 // What the file layer does the same on every system: the writers' lock,
 // the temporaries' names and their sweep, the trial of whether a folder lets an
-// open file be replaced, and the atomic writer's buffer. The system calls
+// open file be replaced, and the atomic writer's opening, buffer, retried
+// replace and abort. The system calls
 // underneath are in file_io_<system>.cpp.
 #include "file_io.h"
 
@@ -12,15 +13,23 @@
 #include <map>
 #include <mutex>
 #include <random>
+#include <utility>
 
 #include "file_io_system.h"
-#include "process.h"
+#include "path_text.h"
 
 namespace corv {
 
 namespace {
 
 const std::string kOwnerFile = std::string(1, kPathSeparator) + "owner";
+constexpr size_t kWriteBuffer = 1 << 20;
+constexpr int kOwnLockTimeoutMs = 10000;
+// A program that holds the file a moment (a reader, a virus scanner, a backup,
+// a share's other client) makes the replace fail: it is tried again for this
+// long, every kReplacePauseMs, before the write fails.
+constexpr int kReplaceRetryMs = 10000;
+constexpr int kReplacePauseMs = 50;
 
 int64_t Now() {
     return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
@@ -168,6 +177,19 @@ std::string NewTemporaryPath(const std::string& folder, const std::string& name)
            RandomLetters(6) + ".tmp";
 }
 
+std::string CreateTemporary(const std::string& folder, const std::string& name,
+                            const std::function<sys::Create(const std::string& candidate)>& create) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string candidate = NewTemporaryPath(folder, name);
+        switch (create(candidate)) {
+        case sys::Create::Made: return candidate;
+        case sys::Create::Exists: continue;
+        case sys::Create::Failed: return {};
+        }
+    }
+    return {};
+}
+
 std::string DescribeHolder(const LockHolder& holder) {
     const std::time_t since = static_cast<std::time_t>(holder.since);
     static std::mutex guard;  // localtime's result is shared
@@ -292,6 +314,54 @@ AtomicFileWriter::AtomicFileWriter(std::string path) : m_path(std::move(path)) {
 AtomicFileWriter::AtomicFileWriter(std::string path, const WriterLock&) : m_path(std::move(path)), m_lockGiven(true) {}
 
 AtomicFileWriter::~AtomicFileWriter() { Abort(); }
+
+bool AtomicFileWriter::Open() {
+    m_path = ResolveWriteTarget(m_path);
+    std::string folder, name;
+    sys::SplitPath(m_path, folder, name);
+    // A lock that cannot be had is no reason to fail a write whose folder is
+    // writable; it only loses the protection against other writers of ours.
+    if (!m_lockGiven) m_ownLock = std::make_unique<WriterLock>(m_path, kOwnLockTimeoutMs);
+    if (!OpenTemporary(folder, name)) return false;
+    m_buffer.resize(kWriteBuffer);
+    return true;
+}
+
+bool AtomicFileWriter::ReplaceWithRetries(const std::function<bool()>& beforeReplace,
+                                          const std::function<sys::Replace()>& replaceOnce) {
+    // The comparison is made again before each try: the holder may have written.
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        if (beforeReplace && !beforeReplace()) {
+            m_raced = true;
+            Abort();
+            return false;
+        }
+        const sys::Replace result = replaceOnce();
+        if (result == sys::Replace::Done) return true;
+        if (result == sys::Replace::Failed ||
+            std::chrono::steady_clock::now() - start > std::chrono::milliseconds(kReplaceRetryMs)) {
+            m_heldOpen = result == sys::Replace::Busy;
+            Abort();
+            return false;
+        }
+        sys::PauseMs(kReplacePauseMs);
+    }
+}
+
+void AtomicFileWriter::Abort() {
+    if (m_fd >= 0) sys::CloseDescriptor(std::exchange(m_fd, -1));
+    if (!m_tempPath.empty()) {
+        sys::RemoveFile(m_tempPath);
+        m_tempPath.clear();
+    }
+}
+
+InputFile::~InputFile() { Close(); }
+
+void InputFile::Close() {
+    if (m_fd >= 0) sys::CloseDescriptor(std::exchange(m_fd, -1));
+}
 
 // The bytes are collected in the buffer, which each system's Flush writes out.
 bool AtomicFileWriter::Write(std::string_view bytes) {

@@ -9,6 +9,10 @@
 
 namespace corv {
 
+namespace sys {
+enum class Replace;
+}
+
 // True when a file (not a folder) exists at path.
 bool FileExists(const std::string& path);
 
@@ -131,8 +135,8 @@ private:
 // one whole: the bytes go to a temporary file in the same folder, which is
 // flushed to disk and renamed over the target, keeping the target's mode and
 // attributes. The temporary's name tells the computer and the process that
-// made it (see SweepStaleTemporaries); where the system can, it has no name at
-// all until the commit. Writers of ours take an exclusive WriterLock while they
+// made it, so that one a crash leaves is swept away later (see
+// SweepStaleTemporaries). Writers of ours take an exclusive WriterLock while they
 // write: one they are given, or one they take themselves. Destroying a writer
 // that was not committed removes its temporary file.
 class AtomicFileWriter {
@@ -161,12 +165,16 @@ public:
     const FileIdentity& Written() const { return m_written; }
 
 private:
+    // Each system's: makes the temporary beside the file and opens it.
+    bool OpenTemporary(const std::string& folder, const std::string& name);
     bool Flush();
-    bool LinkTemporary();
+    // Asks beforeReplace, then tries replaceOnce, again while another program
+    // holds the target, for a bounded time; aborts the writer when it fails.
+    bool ReplaceWithRetries(const std::function<bool()>& beforeReplace, const std::function<sys::Replace()>& replaceOnce);
     void Abort();
 
     std::string m_path;
-    std::string m_tempPath;     // empty while the file being written has no name
+    std::string m_tempPath;     // the temporary's; empty while it has no name
     int m_fd = -1;
     std::unique_ptr<WriterLock> m_ownLock;  // when no lock was given
     bool m_lockGiven = false;

@@ -4,6 +4,7 @@
 // builds the writers' lock, the temporaries and their sweep from. Each system
 // gives them in its file_io_<system>.cpp.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,6 +44,11 @@ bool ProcessRunning(int64_t pid);
 std::string HostName();
 std::string UserName();
 void PauseMs(int ms);
+bool CloseDescriptor(int fd);
+
+// What one try to rename a written temporary over its target gave: done, refused
+// because another program holds the target (tried again for a while), or failed.
+enum class Replace { Done, Busy, Failed };
 
 }  // namespace corv::sys
 
@@ -50,4 +56,8 @@ namespace corv {
 // Shared by every system's writer: a fresh temporary's path beside the file
 // folder + name, named after this computer and this process.
 std::string NewTemporaryPath(const std::string& folder, const std::string& name);
+// Makes a fresh temporary beside the file through create, which is given
+// candidate paths until it answers Made (that path is returned) or Failed ("").
+std::string CreateTemporary(const std::string& folder, const std::string& name,
+                            const std::function<sys::Create(const std::string& candidate)>& create);
 }  // namespace corv

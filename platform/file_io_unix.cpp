@@ -23,12 +23,6 @@ namespace corv {
 
 namespace {
 
-constexpr size_t kWriteBuffer = 1 << 20;
-constexpr int kOwnLockTimeoutMs = 10000;
-// A server that refuses to replace a file some client holds open for a moment
-// (a reader, a backup) is asked again for this long before the write fails.
-constexpr int kReplaceRetryMs = 10000;
-
 std::string FolderOf(const std::string& path) {
     const auto slash = path.find_last_of('/');
     if (slash == std::string::npos) return ".";
@@ -153,6 +147,8 @@ std::string UserName() {
     return "uid " + std::to_string(::getuid());
 }
 
+bool CloseDescriptor(int fd) { return ::close(fd) == 0; }
+
 void PauseMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 }  // namespace sys
@@ -206,15 +202,6 @@ void CreateFolderIgnoringErrors(const std::string& path) {
     if (!path.empty()) ::mkdir(path.c_str(), 0777);
 }
 
-InputFile::~InputFile() {
-    if (m_fd >= 0) ::close(m_fd);
-}
-
-void InputFile::Close() {
-    if (m_fd >= 0) ::close(m_fd);
-    m_fd = -1;
-}
-
 bool InputFile::Open(const std::string& path) {
     // Only a regular file is read: a FIFO or a device would block or never end.
     m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
@@ -251,21 +238,27 @@ bool InputFile::ReadAt(char* destination, uint64_t size, uint64_t offset) {
     return true;
 }
 
-bool AtomicFileWriter::Open() {
-    m_path = ResolveWriteTarget(m_path);
-    std::string folder, name;
-    sys::SplitPath(m_path, folder, name);
-    // A lock that cannot be had is no reason to fail a write whose folder is
-    // writable; it only loses the protection against other writers of ours.
-    if (!m_lockGiven) m_ownLock = std::make_unique<WriterLock>(m_path, kOwnLockTimeoutMs);
+// Gives the nameless file at fd a temporary's name beside the file: it has
+// one only for the instant before the rename. The path, or "".
+static std::string LinkTemporary(int fd, const std::string& folder, const std::string& name) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    return CreateTemporary(folder, name, [&](const std::string& candidate) {
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            return sys::Create::Made;
+        return errno == EEXIST ? sys::Create::Exists : sys::Create::Failed;
+    });
+}
+
+bool AtomicFileWriter::OpenTemporary(const std::string& folder, const std::string& name) {
     // A file without a name while it is written: a crash before the commit
     // leaves nothing behind. Where the filesystem cannot (a share), a named one.
     m_fd = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-    for (int attempt = 0; m_fd < 0 && attempt < 100; ++attempt) {
-        const std::string candidate = NewTemporaryPath(folder, name);
-        m_fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (m_fd >= 0) m_tempPath = candidate;
-        else if (errno != EEXIST) return false;
+    if (m_fd < 0) {
+        m_tempPath = CreateTemporary(folder, name, [&](const std::string& candidate) {
+            m_fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+            if (m_fd >= 0) return sys::Create::Made;
+            return errno == EEXIST ? sys::Create::Exists : sys::Create::Failed;
+        });
     }
     if (m_fd < 0) return false;
 
@@ -283,7 +276,6 @@ bool AtomicFileWriter::Open() {
         Abort();
         return false;
     }
-    m_buffer.resize(kWriteBuffer);
     return true;
 }
 
@@ -305,7 +297,12 @@ bool AtomicFileWriter::Commit(const std::function<bool()>& beforeReplace) {
     // The rename keeps the inode, size and modification time.
     m_written = IdentityFromStat(st);
     // The nameless file gets a name only now, for the instant before the rename.
-    if (m_tempPath.empty() && !LinkTemporary()) {
+    if (m_tempPath.empty()) {
+        std::string folder, name;
+        sys::SplitPath(m_path, folder, name);
+        m_tempPath = LinkTemporary(m_fd, folder, name);
+    }
+    if (m_tempPath.empty()) {
         Abort();
         return false;
     }
@@ -315,25 +312,13 @@ bool AtomicFileWriter::Commit(const std::function<bool()>& beforeReplace) {
         Abort();
         return false;
     }
-    // A server that refuses the replace while another client holds the file
-    // open is asked again for a moment; the comparison is made again each time.
-    const auto start = std::chrono::steady_clock::now();
-    for (;;) {
-        if (beforeReplace && !beforeReplace()) {
-            m_raced = true;
-            Abort();
-            return false;
-        }
-        if (::rename(m_tempPath.c_str(), m_path.c_str()) == 0) break;
+    const bool replaced = ReplaceWithRetries(beforeReplace, [this] {
+        if (::rename(m_tempPath.c_str(), m_path.c_str()) == 0) return sys::Replace::Done;
         // (An SMB client answers "exists" where the server found the target open.)
         const bool busy = errno == EBUSY || errno == EACCES || errno == EPERM || errno == ETXTBSY || errno == EEXIST;
-        if (!busy || std::chrono::steady_clock::now() - start > std::chrono::milliseconds(kReplaceRetryMs)) {
-            m_heldOpen = busy;
-            Abort();
-            return false;
-        }
-        sys::PauseMs(50);
-    }
+        return busy ? sys::Replace::Busy : sys::Replace::Failed;
+    });
+    if (!replaced) return false;
     m_tempPath.clear();
     SyncFolder(FolderOf(m_path));
     return true;
@@ -350,32 +335,6 @@ bool AtomicFileWriter::AppendBeforeReplace(std::string_view bytes) {
     if (m_fd >= 0) ::close(std::exchange(m_fd, -1));
     if (done) m_written = IdentityFromStat(st);
     return done;
-}
-
-bool AtomicFileWriter::LinkTemporary() {
-    std::string folder, name;
-    sys::SplitPath(m_path, folder, name);
-    const std::string self = "/proc/self/fd/" + std::to_string(m_fd);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string candidate = NewTemporaryPath(folder, name);
-        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-            m_tempPath = candidate;
-            return true;
-        }
-        if (errno != EEXIST) return false;
-    }
-    return false;
-}
-
-void AtomicFileWriter::Abort() {
-    if (m_fd >= 0) {
-        ::close(m_fd);
-        m_fd = -1;
-    }
-    if (!m_tempPath.empty()) {
-        ::unlink(m_tempPath.c_str());
-        m_tempPath.clear();
-    }
 }
 
 }  // namespace corv

@@ -1,4 +1,5 @@
 #include "file_io.h"
+#include "path_text.h"
 
 #include <fcntl.h>
 #include <io.h>
@@ -21,12 +22,7 @@ namespace {
 
 using win::Wide;
 
-constexpr size_t kWriteBuffer = 1 << 20;
-constexpr int kOwnLockTimeoutMs = 10000;
 constexpr DWORD kHiddenFile = FILE_ATTRIBUTE_HIDDEN;
-// A virus scanner or an indexer holds a file for a moment: a replace that it
-// refuses is tried again for this long before the write fails.
-constexpr int kReplaceRetryMs = 10000;
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 HANDLE HandleOf(int fd) { return fd < 0 ? INVALID_HANDLE_VALUE : reinterpret_cast<HANDLE>(::_get_osfhandle(fd)); }
@@ -55,7 +51,7 @@ FileIdentity IdentityOfHandle(HANDLE handle) {
     return id;
 }
 
-enum class Replace { Done, Busy, Failed };
+using sys::Replace;
 
 // Renames the temporary over target, once. The handle's own rename with the
 // POSIX rule replaces a target that others hold open with delete sharing;
@@ -119,7 +115,7 @@ Replace ReplaceThrough(int& fd, const std::string& tempPath, const std::string& 
 namespace sys {
 
 void SplitPath(const std::string& path, std::string& folder, std::string& name) {
-    const auto slash = win::LastSeparator(path);
+    const auto slash = LastSeparator(path);
     name = slash == std::string::npos ? path : path.substr(slash + 1);
     folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
@@ -227,6 +223,8 @@ std::string UserName() {
     return ::GetUserNameW(name, &size) && size > 0 ? win::Utf8(std::wstring_view(name, size - 1)) : std::string("?");
 }
 
+bool CloseDescriptor(int fd) { return ::_close(fd) == 0; }
+
 void PauseMs(int ms) { ::Sleep(static_cast<DWORD>(ms)); }
 
 }  // namespace sys
@@ -287,15 +285,6 @@ void CreateFolderIgnoringErrors(const std::string& path) {
     if (!path.empty()) ::CreateDirectoryW(Wide(path).c_str(), nullptr);
 }
 
-InputFile::~InputFile() {
-    if (m_fd >= 0) ::_close(m_fd);
-}
-
-void InputFile::Close() {
-    if (m_fd >= 0) ::_close(m_fd);
-    m_fd = -1;
-}
-
 bool InputFile::Open(const std::string& path) {
     // Shared for reading, writing and deleting: another writer may replace the
     // file while it is read. Only a file on a disk is read.
@@ -335,14 +324,7 @@ bool InputFile::ReadAt(char* destination, uint64_t size, uint64_t offset) {
     return true;
 }
 
-bool AtomicFileWriter::Open() {
-    m_path = ResolveWriteTarget(m_path);
-    std::string folder, name;
-    sys::SplitPath(m_path, folder, name);
-    // A lock that cannot be had is no reason to fail a write whose folder is
-    // writable; it only loses the protection against other writers of ours.
-    if (!m_lockGiven) m_ownLock = std::make_unique<WriterLock>(m_path, kOwnLockTimeoutMs);
-
+bool AtomicFileWriter::OpenTemporary(const std::string& folder, const std::string& name) {
     // A read-only file is not replaced: the write fails at once.
     DWORD attributes = ::GetFileAttributesW(Wide(m_path).c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) return false;
@@ -354,24 +336,17 @@ bool AtomicFileWriter::Open() {
 
     // A named temporary: Windows renames only what has a name. A crash before
     // the rename leaves it, and a later load sweeps it away.
-    for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
-        const std::string candidate = NewTemporaryPath(folder, name);
+    m_tempPath = CreateTemporary(folder, name, [&](const std::string& candidate) {
         const HANDLE handle = ::CreateFileW(Wide(candidate).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
                                             FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW, attributes, nullptr);
-        if (handle == INVALID_HANDLE_VALUE) {
-            if (::GetLastError() == ERROR_FILE_EXISTS) continue;
-            return false;
-        }
+        if (handle == INVALID_HANDLE_VALUE)
+            return ::GetLastError() == ERROR_FILE_EXISTS ? sys::Create::Exists : sys::Create::Failed;
         m_fd = DescriptorOf(handle, _O_RDWR);
-        if (m_fd < 0) {
-            ::DeleteFileW(Wide(candidate).c_str());
-            return false;
-        }
-        m_tempPath = candidate;
-    }
-    if (m_fd < 0) return false;
-    m_buffer.resize(kWriteBuffer);
-    return true;
+        if (m_fd >= 0) return sys::Create::Made;
+        ::DeleteFileW(Wide(candidate).c_str());
+        return sys::Create::Failed;
+    });
+    return m_fd >= 0;
 }
 
 bool AtomicFileWriter::Flush() {
@@ -406,26 +381,10 @@ bool AtomicFileWriter::Commit(const std::function<bool()>& beforeReplace) {
         return false;
     }
     // A program that holds the register open (a virus scanner, an indexer, an
-    // appender) keeps the replace waiting, for a bounded time. It may write
-    // meanwhile: the comparison is made again before each try.
-    const auto start = std::chrono::steady_clock::now();
+    // appender) keeps the replace waiting; it may write meanwhile.
     bool replaceFileTried = false;
-    for (;;) {
-        if (beforeReplace && !beforeReplace()) {
-            m_raced = true;
-            Abort();
-            return false;
-        }
-        const Replace result = ReplaceThrough(m_fd, m_tempPath, m_path, replaceFileTried);
-        if (result == Replace::Done) break;
-        if (result == Replace::Failed ||
-            std::chrono::steady_clock::now() - start > std::chrono::milliseconds(kReplaceRetryMs)) {
-            m_heldOpen = result == Replace::Busy;
-            Abort();
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    if (!ReplaceWithRetries(beforeReplace, [&] { return ReplaceThrough(m_fd, m_tempPath, m_path, replaceFileTried); }))
+        return false;
     if (m_fd >= 0) ::_close(std::exchange(m_fd, -1));
     m_tempPath.clear();
     return true;
@@ -435,17 +394,6 @@ bool AtomicFileWriter::AppendBeforeReplace(std::string_view bytes) {
     if (m_fd < 0) return false;
     if (!Write(bytes) || !Flush()) return false;
     return StampAndFlush(m_fd, m_written);
-}
-
-void AtomicFileWriter::Abort() {
-    if (m_fd >= 0) {
-        ::_close(m_fd);
-        m_fd = -1;
-    }
-    if (!m_tempPath.empty()) {
-        ::DeleteFileW(Wide(m_tempPath).c_str());
-        m_tempPath.clear();
-    }
 }
 
 }  // namespace corv

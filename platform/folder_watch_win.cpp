@@ -1,4 +1,5 @@
 #include "folder_watch.h"
+#include "path_text.h"
 
 #include <thread>
 
@@ -56,7 +57,7 @@ void Watch(HANDLE folder, HANDLE stop, std::wstring name, std::function<void()> 
 }  // namespace
 
 FolderWatch::FolderWatch(const std::string& path, std::function<void()> onChange) {
-    const auto slash = win::LastSeparator(path);
+    const auto slash = LastSeparator(path);
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
     auto impl = std::make_unique<Impl>();

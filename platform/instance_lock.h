@@ -5,16 +5,16 @@
 namespace corv {
 
 // The name of the lock that processes of one executable meet on: the same
-// path always gives the same name, different paths give different names.
+// program always gives the same name (as the system compares paths), different
+// programs give different names.
 std::string InstanceLockName(const std::string& executablePath);
 
-// Takes the lock of that name in the private runtime folder and keeps it until
-// the process ends. True only when another live process holds it.
+// Takes the lock of that name, private to this user, and keeps it until the
+// process ends; the system lets it go when the process ends, however it ends.
+// True only when another live process holds it; any failure counts as not held.
 bool AnotherProcessHoldsLock(const std::string& lockName);
 
-// Takes the instance lock of executablePath and keeps it until the process
-// ends; the kernel drops it when the process dies, however it dies. True only
-// when another live process holds it; any failure counts as a first instance.
+// The same for the instance lock of executablePath.
 bool AnotherInstanceHoldsLock(const std::string& executablePath);
 
 }  // namespace corv

@@ -1,34 +1,21 @@
-#include "instance_lock.h"
-
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdint>
-#include <cstdio>
 
+#include "instance_lock.h"
+#include "instance_lock_system.h"
 #include "runtime_folder.h"
 
+// A file in the private runtime folder, locked with flock: the kernel lets the
+// lock go when the process dies.
 namespace corv {
 
-std::string InstanceLockName(const std::string& executablePath) {
-    // Two differently seeded 64-bit FNV-1a hashes of the whole path: 128 bits
-    // put an accidental clash of two paths out of reach.
-    uint64_t a = 14695981039346656037ull, b = 0x84222325cbf29ce4ull;
-    for (unsigned char c : executablePath) {
-        a = (a ^ c) * 1099511628211ull;
-        b = (b ^ (c + 0x9eu)) * 0x100000001b3ull;
-    }
-    char name[64];
-    std::snprintf(name, sizeof name, "corvman-%016llx%016llx.lock", static_cast<unsigned long long>(a),
-                  static_cast<unsigned long long>(b));
-    return name;
-}
-
-bool AnotherInstanceHoldsLock(const std::string& executablePath) {
-    return !executablePath.empty() && AnotherProcessHoldsLock(InstanceLockName(executablePath));
-}
+namespace sys {
+std::string ComparablePath(const std::string& executablePath) { return executablePath; }
+const char* const kLockNameEnding = ".lock";
+}  // namespace sys
 
 bool AnotherProcessHoldsLock(const std::string& lockName) {
     const auto folder = PrivateRuntimeFolder();

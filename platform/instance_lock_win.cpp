@@ -1,17 +1,17 @@
 #include "instance_lock.h"
 
-#include <cstdint>
-#include <cstdio>
-
+#include "instance_lock_system.h"
 #include "win_text.h"
 
+// A named mutex in this session's namespace: the system drops the name with
+// the last process that opened it.
 namespace corv {
 
-namespace {
+namespace sys {
 
-// The path as Windows compares it: the long form (not an 8.3 short name) in
-// capitals, so that C:\Corv\corvman.exe and c:\corv\CORVMAN.EXE are one program.
-std::wstring FoldedPath(const std::string& executablePath) {
+// The long form (not an 8.3 short name) in capitals, so that C:\Corv\corvman.exe
+// and c:\corv\CORVMAN.EXE are one program; each UTF-16 unit low byte first.
+std::string ComparablePath(const std::string& executablePath) {
     std::wstring path = win::Wide(executablePath);
     std::wstring longPath(32768, L'\0');
     const DWORD n = ::GetLongPathNameW(path.c_str(), longPath.data(), static_cast<DWORD>(longPath.size()));
@@ -19,35 +19,21 @@ std::wstring FoldedPath(const std::string& executablePath) {
     if (!path.empty())
         ::LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, path.c_str(), static_cast<int>(path.size()), path.data(),
                         static_cast<int>(path.size()), nullptr, nullptr, 0);
-    return path;
-}
-
-}  // namespace
-
-std::string InstanceLockName(const std::string& executablePath) {
-    // A mutex name may not hold "\": two differently seeded 64-bit FNV-1a
-    // hashes of the folded path stand for it; 128 bits put a clash out of reach.
-    uint64_t a = 14695981039346656037ull, b = 0x84222325cbf29ce4ull;
-    for (wchar_t w : FoldedPath(executablePath)) {
-        for (unsigned char c : {static_cast<unsigned char>(w & 0xff), static_cast<unsigned char>(w >> 8)}) {
-            a = (a ^ c) * 1099511628211ull;
-            b = (b ^ (c + 0x9eu)) * 0x100000001b3ull;
-        }
+    std::string bytes;
+    for (wchar_t w : path) {
+        bytes.push_back(static_cast<char>(w & 0xff));
+        bytes.push_back(static_cast<char>((w >> 8) & 0xff));
     }
-    char name[64];
-    std::snprintf(name, sizeof name, "corvman-%016llx%016llx", static_cast<unsigned long long>(a),
-                  static_cast<unsigned long long>(b));
-    return name;
+    return bytes;
 }
 
-bool AnotherInstanceHoldsLock(const std::string& executablePath) {
-    return !executablePath.empty() && AnotherProcessHoldsLock(InstanceLockName(executablePath));
-}
+const char* const kLockNameEnding = "";
+
+}  // namespace sys
 
 bool AnotherProcessHoldsLock(const std::string& lockName) {
-    // A named mutex in this session's namespace, owned by nobody; only its
-    // existence counts. The handle stays open until the process ends, and the
-    // system drops the name with the last process that opened it.
+    // Owned by nobody; only its existence counts. The handle stays open until
+    // the process ends.
     const HANDLE mutex = ::CreateMutexW(nullptr, FALSE, win::Wide("Local\\" + lockName).c_str());
     const DWORD error = ::GetLastError();
     if (!mutex) return false;  // any failure counts as a first instance

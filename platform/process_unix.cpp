@@ -1,9 +1,10 @@
 #include "process.h"
 
+#include <sys/resource.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <climits>
+#include <fstream>
 
 namespace corv {
 
@@ -15,10 +16,17 @@ std::string ExecutablePath() {
     return path;
 }
 
-std::string ExecutableFileName(const std::string& name) {
-    std::string file = name;
-    for (char& c : file) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return file;
+long ResidentKilobytes() {
+    std::ifstream statm("/proc/self/statm");
+    long size = 0, resident = 0;
+    statm >> size >> resident;
+    return resident * (::sysconf(_SC_PAGESIZE) / 1024);
+}
+
+long PeakResidentKilobytes() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
 }
 
 }  // namespace corv

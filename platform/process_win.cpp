@@ -2,6 +2,8 @@
 
 #include "win_text.h"
 
+#include <psapi.h>
+
 namespace corv {
 
 std::string ExecutablePath() {
@@ -17,6 +19,15 @@ std::string ExecutablePath() {
     }
 }
 
-std::string ExecutableFileName(const std::string& name) { return name + ".Exe"; }
+namespace {
+PROCESS_MEMORY_COUNTERS Counters() {
+    PROCESS_MEMORY_COUNTERS counters{};
+    ::GetProcessMemoryInfo(::GetCurrentProcess(), &counters, sizeof counters);
+    return counters;
+}
+}  // namespace
+
+long ResidentKilobytes() { return static_cast<long>(Counters().WorkingSetSize / 1024); }
+long PeakResidentKilobytes() { return static_cast<long>(Counters().PeakWorkingSetSize / 1024); }
 
 }  // namespace corv

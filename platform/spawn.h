@@ -29,6 +29,10 @@ struct StartOptions {
 bool StartProgram(const std::string& path, const std::vector<std::string>& args,
                   const StartOptions& options = {});
 
+// Runs the program at path with the given arguments (argument vector, no
+// shell) and waits for it to end. Its exit code; -1 when it could not be run.
+int RunAndWait(const std::string& path, const std::vector<std::string>& args);
+
 // Opens a document, URL or mailto: address with the desktop's default
 // application (xdg-open; the shell's "open" on Windows). Neither awaited nor
 // reported.

@@ -88,6 +88,22 @@ bool StartProgram(const std::string& path, const std::vector<std::string>& args,
     return SpawnDetached(std::move(argv), env, path.find('/') == std::string::npos);
 }
 
+int RunAndWait(const std::string& path, const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {path};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const std::vector<char*> pointers = Pointers(argv);
+    const pid_t child = ::fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+        ::execv(path.c_str(), pointers.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0)
+        if (errno != EINTR) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 void OpenWithDesktop(const std::string& target) {
     SpawnDetached({"xdg-open", target}, {}, true);
 }

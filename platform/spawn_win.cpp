@@ -115,6 +115,24 @@ bool StartProgram(const std::string& path, const std::vector<std::string>& args,
     return true;
 }
 
+int RunAndWait(const std::string& path, const std::vector<std::string>& args) {
+    const std::wstring application = Wide(path);
+    std::wstring commandLine = Quoted(application);
+    if (!args.empty()) commandLine += L" " + Parameters(args);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!::CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                          &startup, &process))
+        return -1;
+    ::WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = 0;
+    const bool known = ::GetExitCodeProcess(process.hProcess, &code);
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+    return known ? static_cast<int>(code) : -1;
+}
+
 void OpenWithDesktop(const std::string& target) {
     ::ShellExecuteW(nullptr, L"open", Wide(target).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }

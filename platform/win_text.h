@@ -27,7 +27,4 @@ inline std::string Utf8(std::wstring_view wide) {
 
 inline bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-// Where the last folder separator of path is ("\" or "/"), or npos.
-inline size_t LastSeparator(const std::string& path) { return path.find_last_of("\\/"); }
-
 }  // namespace corv::win

@@ -4,7 +4,7 @@
 
 #include "app/settings_error.h"
 #include "platform/file_io.h"
-#include "platform/process.h"
+#include "platform/path_text.h"
 #include "temp_dir.h"
 
 using corv::IniFile;

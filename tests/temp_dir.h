@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/process.h"
+#include "platform/path_text.h"
 
 namespace corv::test {
 

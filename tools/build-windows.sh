@@ -8,8 +8,8 @@
 # usage: tools/build-windows.sh [BUILD_TYPE]     (run tools/install-deps.sh windows first)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-wx_prefix=$(tools/build-wx-msw.sh | tail -n 1)
-cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCORV_WX_PREFIX="$wx_prefix" \
-  -DCMAKE_BUILD_TYPE="${1:-Release}" -DCORV_BUILD_TESTS=ON >/dev/null
-cmake --build build-win -j"$(nproc)"
+CORV_WX_PREFIX=$(tools/build-wx-msw.sh | tail -n 1)
+export CORV_WX_PREFIX
+cmake --preset windows -DCMAKE_BUILD_TYPE="${1:-Release}" >/dev/null
+cmake --build --preset windows -j"$(nproc)"
 (cd build-win && cpack >/dev/null)

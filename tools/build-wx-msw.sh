@@ -26,6 +26,11 @@ if [ -z "${CORV_CACHE:-}" ]; then
 fi
 prefix=$CORV_CACHE/wx-msw-${version//[^A-Za-z0-9.]/_}-$key
 
+# One build at a time: a second run waits for the first and then takes its cache.
+mkdir -p "$CORV_CACHE"
+exec 9>"$CORV_CACHE/build-$key.lock"
+flock 9
+
 # A cache counts only when its build ran to the end (the stamp is written last) and
 # its wx-config still answers.
 if [ -f "$prefix/.complete" ] && "$prefix/bin/wx-config" --version >/dev/null 2>&1; then

@@ -24,7 +24,7 @@ wait_for_viewer() {
   return 1
 }
 close_viewers() {
-  pkill -f '[h]h\.exe' || true
+  end_programs 'hh\.exe'
   wait_until 50 no_viewer || true
 }
 
@@ -51,5 +51,5 @@ focus_main
 step key alt+t
 step key r
 timeout 20 xdotool search --sync --onlyvisible --name 'Notepad' >/dev/null || fail "the Registration Application did not start"
-pkill -f '[n]otepad\.exe' || true
+end_programs 'notepad\.exe'
 echo "hh.exe opened the help file with the addresses corvman handed it; the Registration Application started"

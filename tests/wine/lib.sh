@@ -10,6 +10,19 @@ cleanup() {
 }
 trap cleanup EXIT
 fail() { echo "FAILED: $*" >&2; exit 1; }
+
+# end_programs PATTERN: ends, by their pids, the programs of this Wine prefix
+# whose command line matches PATTERN (case aside): those that a program under
+# test started through the system (a viewer, an editor), whose pids the test
+# never had. Nothing of another prefix or user is touched.
+end_programs() {
+  local pid
+  for pid in $(pgrep -i -f -u "$(id -u)" -- "$1" || true); do
+    if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX"; then
+      kill "$pid" 2>/dev/null || true
+    fi
+  done
+}
 step() { xdotool "$@"; sleep 0.4; }
 
 # install_copy EXE FOLDER: an installed folder's shape, FOLDER/bin/corvman.exe.

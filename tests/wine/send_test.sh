@@ -45,7 +45,7 @@ wait_until 100 received "$work/b/received" "$key" || fail "the started messenger
 # 7: minimised and not activated.
 [ "$(cat "$work/b/received.ready")" = 7 ] || fail "the messenger was started with show command $(cat "$work/b/received.ready")"
 kill "${pids[2]}" 2>/dev/null || true
-pkill -f 'CorvMsg.Exe' 2>/dev/null || true
+end_programs 'CorvMsg\.Exe'
 sleep 1
 
 echo "-- nothing to start: the error box"

@@ -1,7 +1,6 @@
 // Screen readers reach GTK programs through ATK. The toolkit draws its list
-// itself on GTK, so that list gets an ATK table of its own here (cells made
-// when asked for, so a million rows cost nothing); the rest is names and roles
-// set on GTK's own accessible objects.
+// itself on GTK, so that list gets an ATK table of its own here: cells made
+// when asked for, so a million rows cost nothing.
 #include "screen_reader.h"
 #include "own_accessible_gtk.h"
 
@@ -380,44 +379,6 @@ static void corv_cell_table_cell_init(AtkTableCellIface* iface) {
 
 namespace corv {
 
-// GTK asks a widget's class for its accessible object; the toolkit's windows
-// all share one class. Widgets that carry an object of ours give that one.
-GQuark OwnAccessibleQuark() {
-    static const GQuark quark = g_quark_from_static_string("corv-own-accessible");
-    return quark;
-}
-
-namespace {
-std::map<GType, AtkObject* (*)(GtkWidget*)>& ClassesAsked() {
-    static std::map<GType, AtkObject* (*)(GtkWidget*)> originals;
-    return originals;
-}
-
-AtkObject* OwnOrClassAccessible(GtkWidget* widget) {
-    if (auto* own = static_cast<AtkObject*>(g_object_get_qdata(G_OBJECT(widget), OwnAccessibleQuark()))) return own;
-    for (GType type = G_OBJECT_TYPE(widget); type; type = g_type_parent(type)) {
-        const auto original = ClassesAsked().find(type);
-        if (original != ClassesAsked().end()) return original->second(widget);
-    }
-    return nullptr;
-}
-
-}  // namespace
-
-void GiveOwnAccessible(GtkWidget* widget, AtkObject* accessible) {
-    const GType type = G_OBJECT_TYPE(widget);
-    if (!ClassesAsked().count(type)) {
-        auto* klass = GTK_WIDGET_CLASS(g_type_class_peek(type));
-        ClassesAsked()[type] = klass->get_accessible;
-        klass->get_accessible = OwnOrClassAccessible;
-    }
-    g_object_set_qdata_full(G_OBJECT(widget), OwnAccessibleQuark(), accessible, g_object_unref);
-}
-
-namespace {
-AtkObject* AccessibleOf(wxWindow* window) { return gtk_widget_get_accessible(window->GetConnectWidget()); }
-}  // namespace
-
 AtkTableReading::AtkTableReading(wxWindow* window, const wxString& name, ReadableTable& table)
     : m_window(window), m_widget(window->GetConnectWidget()), m_table(table) {
     m_accessible = ATK_OBJECT(g_object_new(corv_table_get_type(), "widget", m_widget, nullptr));
@@ -534,69 +495,6 @@ void AtkTableReading::RowsReplaced() {
 std::unique_ptr<TableForScreenReaders> ShowToScreenReaders(wxWindow* focusWindow, const wxString& name,
                                                            ReadableTable& table) {
     return std::make_unique<AtkTableReading>(focusWindow, name, table);
-}
-
-void NameForScreenReaders(wxWindow* control, const wxString& name) {
-    atk_object_set_name(AccessibleOf(control), name.utf8_str());
-    if (control->GetHandle() != control->GetConnectWidget())
-        atk_object_set_name(gtk_widget_get_accessible(control->GetHandle()), name.utf8_str());
-}
-
-void StatusTextForScreenReaders(wxWindow* statusBar, const wxString& text) {
-    AtkObject* accessible = gtk_widget_get_accessible(statusBar->GetHandle());
-    atk_object_set_role(accessible, ATK_ROLE_STATUSBAR);
-    atk_object_set_name(accessible, text.utf8_str());
-}
-
-// Readers speak an object of the notification role as it comes to show, and
-// keep it in their list of notifications; one such object under the status bar
-// carries every outcome. It lives as long as the program: a reader may ask for
-// its name after the event.
-void AnnounceToScreenReaders(wxWindow* statusBar, const wxString& text) {
-    static AtkObject* notification = nullptr;
-    if (!notification) {
-        notification = ATK_OBJECT(g_object_new(ATK_TYPE_OBJECT, nullptr));
-        atk_object_set_role(notification, ATK_ROLE_NOTIFICATION);
-    }
-    atk_object_set_parent(notification, gtk_widget_get_accessible(statusBar->GetHandle()));
-    atk_object_set_name(notification, text.utf8_str());
-    atk_object_notify_state_change(notification, ATK_STATE_SHOWING, FALSE);
-    atk_object_notify_state_change(notification, ATK_STATE_SHOWING, TRUE);
-}
-
-// GTK reads its link button as a push button.
-void ReadAsLink(wxWindow* control) {
-    atk_object_set_role(gtk_widget_get_accessible(control->GetHandle()), ATK_ROLE_LINK);
-}
-
-// GTK reads a wx dialog as a frame, and a frame is read by its title alone.
-void ReadAsDialog(wxWindow* dialog) {
-    atk_object_set_role(gtk_widget_get_accessible(dialog->GetHandle()), ATK_ROLE_DIALOG);
-}
-
-void KeepCaptionToItsGroup(wxStaticBox* box) {
-    GtkWidget* caption = GTK_IS_FRAME(box->GetHandle()) ? gtk_frame_get_label_widget(GTK_FRAME(box->GetHandle())) : nullptr;
-    if (!caption || !GTK_IS_LABEL(caption)) return;
-    // The toolkit links a caption to the next control that takes the focus,
-    // whenever it orders the focus chain; the link is undone each time.
-    auto unlink = +[](GtkLabel* label, GParamSpec*, gpointer) {
-        if (gtk_label_get_mnemonic_widget(label)) gtk_label_set_mnemonic_widget(label, nullptr);
-    };
-    g_signal_connect(caption, "notify::mnemonic-widget", G_CALLBACK(unlink), nullptr);
-    unlink(GTK_LABEL(caption), nullptr, nullptr);
-}
-
-void ReadMessageBoxesByTitle() {
-    // GTK names a message box by its kind; it is named by its title as it is shown.
-    g_type_class_unref(g_type_class_ref(GTK_TYPE_MESSAGE_DIALOG));
-    auto named = +[](GSignalInvocationHint*, guint, const GValue* values, gpointer) -> gboolean {
-        auto* widget = static_cast<GtkWidget*>(g_value_get_object(&values[0]));
-        if (GTK_IS_MESSAGE_DIALOG(widget))
-            if (const gchar* title = gtk_window_get_title(GTK_WINDOW(widget)); title && *title)
-                atk_object_set_name(gtk_widget_get_accessible(widget), title);
-        return TRUE;
-    };
-    g_signal_add_emission_hook(g_signal_lookup("map", GTK_TYPE_WIDGET), 0, named, nullptr, nullptr);
 }
 
 }  // namespace corv
