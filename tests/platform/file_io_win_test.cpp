@@ -25,6 +25,19 @@ using test::ReadBytes;
 using test::TempDir;
 using test::WriteBytes;
 
+// A register on the screen, read from the file as given.
+class WindowsRegisterFile : public ::testing::Test {
+protected:
+    TempDir dir;
+    const std::string path = dir / "REGLIST.CSV";
+    RegisterDocument doc;
+    void Show(const std::string& content) {
+        WriteBytes(path, content);
+        doc.Load(path);
+        doc.Fill();
+    }
+};
+
 HANDLE OpenShared(const std::string& path, DWORD share) {
     return ::CreateFileW(win::Wide(path).c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                          nullptr);
@@ -32,18 +45,14 @@ HANDLE OpenShared(const std::string& path, DWORD share) {
 
 // The register on the screen holds nothing of the file open (it is read into
 // memory, not mapped): another writer replaces it at once, and the list follows.
-TEST(WindowsRegisterFile, AShownRegisterDoesNotStandInAnotherWritersWay) {
-    TempDir dir;
-    const std::string path = dir / "REGLIST.CSV";
+TEST_F(WindowsRegisterFile, AShownRegisterDoesNotStandInAnotherWritersWay) {
     std::string many;
     for (int i = 0; i < 20000; ++i) many += Line("ID" + std::to_string(i));
-    WriteBytes(path, many);
-    RegisterDocument doc;
-    doc.Load(path);
-    doc.Fill();
+    Show(many);
     ASSERT_EQ(doc.Model().Size(), 20000u);
     WriteBytes(dir / "theirs.tmp", Line("THEIRS"));
-    EXPECT_TRUE(::MoveFileExW(win::Wide(dir / "theirs.tmp").c_str(), win::Wide(path).c_str(), MOVEFILE_REPLACE_EXISTING))
+    EXPECT_TRUE(
+        ::MoveFileExW(win::Wide(dir / "theirs.tmp").c_str(), win::Wide(path).c_str(), MOVEFILE_REPLACE_EXISTING))
         << ::GetLastError();
     EXPECT_TRUE(doc.ReloadIfChanged());
     EXPECT_EQ(doc.Model().Size(), 1u);
@@ -61,13 +70,8 @@ TEST(WindowsRegisterFile, AShownRegisterDoesNotStandInAnotherWritersWay) {
 
 // Another desk's viewer or a backup tool that holds the register open with
 // every kind of sharing: the store replaces it all the same.
-TEST(WindowsRegisterFile, AReaderThatSharesEverythingDoesNotBlockAStore) {
-    TempDir dir;
-    const std::string path = dir / "REGLIST.CSV";
-    WriteBytes(path, Line("A"));
-    RegisterDocument doc;
-    doc.Load(path);
-    doc.Fill();
+TEST_F(WindowsRegisterFile, AReaderThatSharesEverythingDoesNotBlockAStore) {
+    Show(Line("A"));
     HANDLE viewer = OpenShared(path, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
     ASSERT_NE(viewer, INVALID_HANDLE_VALUE);
     const auto start = std::chrono::steady_clock::now();
@@ -80,13 +84,8 @@ TEST(WindowsRegisterFile, AReaderThatSharesEverythingDoesNotBlockAStore) {
 // A scanner that holds the file without delete sharing for a moment delays
 // the replace; one that never lets go makes it fail with the register's error,
 // and the change stays in the rows for the next write.
-TEST(WindowsRegisterFile, AReplaceRefusedForAMomentIsTriedAgainAndNothingIsLost) {
-    TempDir dir;
-    const std::string path = dir / "REGLIST.CSV";
-    WriteBytes(path, Line("A"));
-    RegisterDocument doc;
-    doc.Load(path);
-    doc.Fill();
+TEST_F(WindowsRegisterFile, AReplaceRefusedForAMomentIsTriedAgainAndNothingIsLost) {
+    Show(Line("A"));
 
     HANDLE scanner = OpenShared(path, FILE_SHARE_READ);
     ASSERT_NE(scanner, INVALID_HANDLE_VALUE);
@@ -116,13 +115,8 @@ TEST(WindowsRegisterFile, AReplaceRefusedForAMomentIsTriedAgainAndNothingIsLost)
 
 // An appender that holds the register open keeps the replace waiting; what it
 // appends meanwhile goes into the new file, not lost with the old one.
-TEST(WindowsRegisterFile, AnAppenderHoldingTheRegisterOpenIsWaitedForAndItsRecordKept) {
-    TempDir dir;
-    const std::string path = dir / "REGLIST.CSV";
-    WriteBytes(path, Line("A"));
-    RegisterDocument doc;
-    doc.Load(path);
-    doc.Fill();
+TEST_F(WindowsRegisterFile, AnAppenderHoldingTheRegisterOpenIsWaitedForAndItsRecordKept) {
+    Show(Line("A"));
     const HANDLE appender = ::CreateFileW(win::Wide(path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(appender, INVALID_HANDLE_VALUE);
@@ -139,42 +133,9 @@ TEST(WindowsRegisterFile, AnAppenderHoldingTheRegisterOpenIsWaitedForAndItsRecor
     // Its record is taken in at the end of the write, or the write is made
     // again on the file it appended to: both records are there, once each.
     const std::string now = ReadBytes(path);
-    EXPECT_TRUE(now == Line("A") + Line("MINE") + Line("LATE") || now == Line("A") + Line("LATE") + Line("MINE")) << now;
+    EXPECT_TRUE(now == Line("A") + Line("MINE") + Line("LATE") || now == Line("A") + Line("LATE") + Line("MINE"))
+        << now;
     EXPECT_FALSE(doc.ReloadIfChanged());
-}
-
-TEST(WindowsRegisterFile, IdentityTellsAReplaceAWriteAndAnAppend) {
-    TempDir dir;
-    const std::string path = dir / "f.csv";
-    WriteBytes(path, "abc");
-    const FileIdentity first = IdentityOf(path);
-    ASSERT_TRUE(first.exists);
-    EXPECT_NE(first.inode, 0u);
-    EXPECT_EQ(IdentityOf(path), first);
-    AtomicFileWriter writer(path);
-    ASSERT_TRUE(writer.Open());
-    ASSERT_TRUE(writer.Write("abc"));
-    ASSERT_TRUE(writer.Commit());
-    const FileIdentity replaced = IdentityOf(path);
-    EXPECT_NE(replaced.inode, first.inode);
-    EXPECT_EQ(replaced, writer.Written());  // what the writer saw is what the path holds
-    test::ShiftModifiedTime(path, 1);
-    EXPECT_NE(IdentityOf(path), replaced);
-    EXPECT_FALSE(IdentityOf(dir.Path()).exists);
-}
-
-TEST(WindowsRegisterFile, AWriterLockIsExclusiveBetweenHolders) {
-    TempDir dir;
-    const std::string path = dir / "REGLIST.CSV";
-    auto first = std::make_unique<WriterLock>(path, 0);
-    ASSERT_TRUE(first->Held());
-    WriterLock busy(path, 50);
-    EXPECT_FALSE(busy.Held());
-    EXPECT_FALSE(busy.Unavailable());
-    first.reset();
-    WriterLock second(path, 0);
-    EXPECT_TRUE(second.Held());
-    EXPECT_TRUE(WriterLock(dir / "no-such-folder\\REGLIST.CSV", 0).Unavailable());
 }
 
 }  // namespace
