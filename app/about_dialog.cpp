@@ -48,8 +48,8 @@ TFormAbout::TFormAbout(wxWindow* parent, ShellService& shell)
     auto* emailCaption = new wxStaticText(this, wxID_ANY, "E-mail: ", wxDefaultPosition, wxDefaultSize, 0, "Label3");
     LabelEmail = LinkLabel(kEmail, "LabelEmail", [this] { return "mailto:" + LabelEmail->GetLabel(); });
     ButtonOk = new wxButton(this, wxID_OK, "OK", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "ButtonOk");
-    ButtonSupport = new wxButton(this, wxID_ANY, "&Support", wxDefaultPosition, wxDefaultSize, 0,
-                                 wxDefaultValidator, "ButtonSupport");
+    ButtonSupport = new wxButton(this, wxID_ANY, "&Support", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
+                                 "ButtonSupport");
     ButtonSupportHint = kSupport;
     ButtonOk->SetDefault();
     SetEscapeId(wxID_OK);

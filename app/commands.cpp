@@ -16,8 +16,7 @@ const std::vector<Command>& Commands() {
         {wxID_EXIT, "E&xit", "", "Close program", nullptr, {}},
         {wxID_CUT, "Cu&t", "Ctrl+X", "Delete and copy the selected characters to the Clipboard", "Cut", wxART_CUT},
         {wxID_COPY, "&Copy", "Ctrl+C",
-         "Copy the selected characters to the Clipboard. Use Paste to put them in a new location.", "Copy",
-         wxART_COPY},
+         "Copy the selected characters to the Clipboard. Use Paste to put them in a new location.", "Copy", wxART_COPY},
         {wxID_PASTE, "&Paste", "Ctrl+V", "Insert the copied characters to the selected location.", "Paste",
          wxART_PASTE},
         {ID_VIEW_NOTE, "&Note", "Ctrl+F2", "View Note pane", nullptr, {}, wxITEM_RADIO},
@@ -25,8 +24,8 @@ const std::vector<Command>& Commands() {
         {ID_FIND_ITEM, "Fi&nd Item...", "Ctrl+F", "Find item from Registration List", "Find", wxART_FIND},
         {ID_FIND, "&Find", "F3", "Start finding item", nullptr, {}},
         {ID_OPTIONS, "&Options...", "", "Edit options for Corvane Manager", "Options", wxART_EXECUTABLE_FILE},
-        {ID_EXTERN_APP, "&Registration Application", "", "Run Registration Application",
-         "Registration Application", wxART_GO_FORWARD},
+        {ID_EXTERN_APP, "&Registration Application", "", "Run Registration Application", "Registration Application",
+         wxART_GO_FORWARD},
         {wxID_HELP_CONTENTS, "&Contents", "", "Show help", nullptr, {}},
         {wxID_HELP_INDEX, "I&ndex", "", "Show help index", "Help Index", wxART_HELP_BOOK},
         {wxID_ABOUT, "&About...", "", "", nullptr, {}},
@@ -44,9 +43,10 @@ const Command& CommandById(int id) {
 
 const std::vector<MenuDef>& MainMenus() {
     static const std::vector<MenuDef> menus = {
-        {"&File", "Commands for working with the selected item",
-         {ID_NEW, wxID_SEPARATOR, ID_SEND, wxID_SEPARATOR, ID_SAVE, ID_DELETE, wxID_SEPARATOR, ID_PRINT,
-          wxID_SEPARATOR, wxID_EXIT}},
+        {"&File",
+         "Commands for working with the selected item",
+         {ID_NEW, wxID_SEPARATOR, ID_SEND, wxID_SEPARATOR, ID_SAVE, ID_DELETE, wxID_SEPARATOR, ID_PRINT, wxID_SEPARATOR,
+          wxID_EXIT}},
         {"&Edit", "Edit commands", {wxID_CUT, wxID_COPY, wxID_PASTE}},
         {"&View", "View commands", {ID_VIEW_NOTE, ID_VIEW_EMAIL}},
         {"&Search", "Search commands", {ID_FIND_ITEM, ID_FIND}},
@@ -57,9 +57,9 @@ const std::vector<MenuDef>& MainMenus() {
 }
 
 const std::vector<int>& MainToolbar() {
-    static const std::vector<int> tools = {ID_NEW,   ID_SAVE,   wxID_SEPARATOR, wxID_CUT,       wxID_COPY,
-                                           wxID_PASTE, wxID_SEPARATOR, ID_PRINT, ID_DELETE, ID_FIND_ITEM,
-                                           wxID_SEPARATOR, wxID_HELP_INDEX};
+    static const std::vector<int> tools = {ID_NEW,    ID_SAVE,      wxID_SEPARATOR, wxID_CUT,
+                                           wxID_COPY, wxID_PASTE,   wxID_SEPARATOR, ID_PRINT,
+                                           ID_DELETE, ID_FIND_ITEM, wxID_SEPARATOR, wxID_HELP_INDEX};
     return tools;
 }
 
@@ -69,8 +69,7 @@ const std::vector<int>& ToolsToolbar() {
 }
 
 const std::vector<PopupItem>& ListPopupMenu() {
-    static const std::vector<PopupItem> items = {
-        {ID_SEND, "&Send"}, {wxID_SEPARATOR, nullptr}, {ID_DELETE, "&Delete"}};
+    static const std::vector<PopupItem> items = {{ID_SEND, "&Send"}, {wxID_SEPARATOR, nullptr}, {ID_DELETE, "&Delete"}};
     return items;
 }
 

@@ -24,7 +24,8 @@ bool CorvApp::OnInit() {
     m_dialogs = MakeSystemDialogs();
     const std::string executable = ExecutablePath();
     m_shell = MakeSystemShell(HelpViewerProgram(ProgramPaths::FromExecutable(executable).ExeDir));
-    StartupContext context{executable, m_secondInstance, m_dialogs.get(), m_shell.get(), m_hints, std::move(m_earlyRead)};
+    StartupContext context{executable,    m_secondInstance, m_dialogs.get(),
+                           m_shell.get(), m_hints,          std::move(m_earlyRead)};
     auto* main = new TFormMain(context);
     SetTopWindow(main);
     if (m_secondInstance) return true;  // it hands over and ends without a window

@@ -28,8 +28,8 @@ TFrameList::TFrameList(wxWindow* parent, const RegisterModel& model)
     EditSearch->SetFont(EditSearch->GetFont().Bold());
     MakeSingleLine(EditSearch, true);
     NameForScreenReaders(EditSearch, "Find Item");
-    ButtonFind = new wxButton(this, ID_FIND, "Find", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
-                              "ButtonFind");
+    ButtonFind =
+        new wxButton(this, ID_FIND, "Find", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "ButtonFind");
     ButtonFind->Disable();
 
     ListViewList = new RegisterListView(this, model);

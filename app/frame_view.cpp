@@ -31,8 +31,8 @@ namespace {
 wxStaticBoxSizer* PaneBox(wxWindow* page, const wxString& caption, const wxArtID& art, const wxString& explanation) {
     auto* box = new wxStaticBoxSizer(wxVERTICAL, page, caption);
     auto* top = new wxBoxSizer(wxHORIZONTAL);
-    top->Add(new wxStaticBitmap(box->GetStaticBox(), wxID_ANY, wxArtProvider::GetBitmap(art, wxART_MESSAGE_BOX,
-                                                                                         wxSize(32, 32))),
+    top->Add(new wxStaticBitmap(box->GetStaticBox(), wxID_ANY,
+                                wxArtProvider::GetBitmap(art, wxART_MESSAGE_BOX, wxSize(32, 32))),
              0, wxALL, 4);
     auto* text = new wxStaticText(box->GetStaticBox(), wxID_ANY, explanation);
     text->Wrap(DesignWidth(page, 230));
@@ -59,8 +59,8 @@ TFrameView::TFrameView(wxWindow* parent)
         grid->Add(new wxStaticText(infoBox, wxID_ANY, text), 0, wxALIGN_CENTER_VERTICAL);
     };
     caption("Registration &ID:");
-    EditRegID = new wxTextCtrl(infoBox, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
-                               "EditRegID");
+    EditRegID =
+        new wxTextCtrl(infoBox, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "EditRegID");
     MakeSingleLine(EditRegID, true);
     grid->Add(EditRegID, 1, wxEXPAND);
     caption("License &Key:");
@@ -81,8 +81,8 @@ TFrameView::TFrameView(wxWindow* parent)
     PageControlView->AssignImageList(MakeListPictures(FromDIP(16)));
     SetHelpNumber(PageControlView, kHelpPanes);  // inherited by every control on the pages
 
-    TabSheetNote = new wxPanel(PageControlView, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL,
-                               "TabSheetNote");
+    TabSheetNote =
+        new wxPanel(PageControlView, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "TabSheetNote");
     auto* noteBox = PaneBox(TabSheetNote, "Note", wxART_TIP,
                             "Keep a short message about this registration: how it was paid, what was "
                             "promised, when to follow up.");
@@ -95,8 +95,8 @@ TFrameView::TFrameView(wxWindow* parent)
     notePage->Add(noteBox, 0, wxEXPAND | wxALL, 4);
     TabSheetNote->SetSizer(notePage);
 
-    TabSheetEmail = new wxPanel(PageControlView, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL,
-                                "TabSheetEmail");
+    TabSheetEmail =
+        new wxPanel(PageControlView, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "TabSheetEmail");
     auto* mailBox = PaneBox(TabSheetEmail, "End-User's E-mail address", wxART_INFORMATION,
                             "Send hands the License Key to the messenger and opens a new mail to this "
                             "address; paste the key into the mail.");
@@ -105,8 +105,8 @@ TFrameView::TFrameView(wxWindow* parent)
                                    DesignSize(this, wxSize(261, -1)), 0, wxDefaultValidator, "EditEmailAddr");
     EditEmailAddr->SetBackgroundColour(*wxWHITE);
     MakeSingleLine(EditEmailAddr);
-    ButtonSend = new wxButton(mailBox->GetStaticBox(), ID_SEND, "Send", wxDefaultPosition, DesignSize(this, wxSize(261, 39)), 0,
-                              wxDefaultValidator, "ButtonSend");
+    ButtonSend = new wxButton(mailBox->GetStaticBox(), ID_SEND, "Send", wxDefaultPosition,
+                              DesignSize(this, wxSize(261, 39)), 0, wxDefaultValidator, "ButtonSend");
     ButtonSend->SetFont(ButtonSend->GetFont().Bold());
     ButtonSend->Disable();
     mailBox->Add(EditEmailAddr, 0, wxALL, 6);

@@ -26,13 +26,10 @@ std::string PaneTopic(std::string_view paneHint) {
 
 std::optional<std::string> MainWindowTopic(int helpNumber, std::string_view activePaneHint) {
     switch (helpNumber) {
-        case kHelpSearch:
-        case kHelpList:
-            return std::string(kHelpTopicPrefix) + " - Registration List";
-        case kHelpPanes:
-            return PaneTopic(activePaneHint);
-        default:
-            return std::nullopt;
+    case kHelpSearch:
+    case kHelpList: return std::string(kHelpTopicPrefix) + " - Registration List";
+    case kHelpPanes: return PaneTopic(activePaneHint);
+    default: return std::nullopt;
     }
 }
 

@@ -96,8 +96,7 @@ std::string Joined(const std::vector<std::string>& lines) {
 
 }  // namespace
 
-std::string IniFile::ReadString(const std::string& section, const std::string& key,
-                                const std::string& fallback) const {
+std::string IniFile::ReadString(const std::string& section, const std::string& key, const std::string& fallback) const {
     bool failed = false;
     const auto text = ReadFile(m_path, &failed);
     if (!text) return fallback;

@@ -15,8 +15,7 @@ public:
     const std::string& Path() const { return m_path; }
 
     // A missing file or key gives fallback.
-    std::string ReadString(const std::string& section, const std::string& key,
-                           const std::string& fallback) const;
+    std::string ReadString(const std::string& section, const std::string& key, const std::string& fallback) const;
 
     // Throws SettingsError("Unable to write to <path>") when the file cannot be written.
     void WriteString(const std::string& section, const std::string& key, const std::string& value);

@@ -45,7 +45,8 @@ void TFormMain::HandOver() {
     DdeClientConvTmkeyMan.SetLink("", kHandOverTopic);
     // A copy started here is itself a second instance; it starts no further one.
     if (!m_context.hints.restartedByHandOver)
-        DdeClientConvTmkeyMan.SetServiceApplication(m_context.executablePath, {std::string(kHandOverRestartVariable) + "=1"});
+        DdeClientConvTmkeyMan.SetServiceApplication(m_context.executablePath,
+                                                    {std::string(kHandOverRestartVariable) + "=1"});
     if (DdeClientConvTmkeyMan.OpenLink()) {
         // Started by the operator, this process may give the foreground away.
         AllowAnyProcessToTakeForeground();

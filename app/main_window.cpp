@@ -94,8 +94,8 @@ void TFormMain::BuildWindow() {
     auto* column = new wxBoxSizer(wxVERTICAL);
     BuildToolBars(client, column);
 
-    m_splitter = new wxSplitterWindow(client, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                                      wxSP_LIVE_UPDATE | wxSP_THIN_SASH);
+    m_splitter =
+        new wxSplitterWindow(client, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSP_LIVE_UPDATE | wxSP_THIN_SASH);
     m_splitter->SetMinimumPaneSize(80);
     m_frameView = new TFrameView(m_splitter);
     m_frameList = new TFrameList(m_splitter, m_document.Model());
@@ -143,7 +143,8 @@ void TFormMain::ShowOptions() {
     if (m_document.Waiting()) return;  // a write under way: the register stays put until it ends
     // A write given up on a share that does not answer still reads the rows.
     if (m_document.Busy())
-        throw RegisterError("The register cannot be changed yet: an earlier write to " + DisplayPath(m_document.Path()) +
+        throw RegisterError("The register cannot be changed yet: an earlier write to " +
+                            DisplayPath(m_document.Path()) +
                             " has not finished, because the disk or the shared folder that holds it does not answer.");
     TFormOption* options = FormOption();
     if (options->Open(m_options) != wxID_OK) return;
@@ -172,10 +173,10 @@ void TFormMain::FormCloseQuery(wxCloseEvent& event) {
     }
     // A change the file does not hold is never dropped without a word.
     if (HasUnwrittenChange() && event.CanVeto() &&
-        !AskConfirmation(this, "The Registration List holds changes that could not be written to " +
-                                   wxString::FromUTF8(m_document.Path()) +
-                                   ".\n\nDo you want to close without them?",
-                                 true)) {
+        !AskConfirmation(this,
+                         "The Registration List holds changes that could not be written to " +
+                             wxString::FromUTF8(m_document.Path()) + ".\n\nDo you want to close without them?",
+                         true)) {
         event.Veto();
         return;
     }

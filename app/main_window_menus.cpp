@@ -25,9 +25,7 @@ wxString MenuLabel(const Command& c) {
 }
 
 // The edit field that has the focus, if the focus is in one.
-wxTextEntry* FocusedEntry() {
-    return dynamic_cast<wxTextEntry*>(wxWindow::FindFocus());
-}
+wxTextEntry* FocusedEntry() { return dynamic_cast<wxTextEntry*>(wxWindow::FindFocus()); }
 
 }  // namespace
 
@@ -138,9 +136,7 @@ void TFormMain::BindHints(wxWindow* root) {
     }
 }
 
-void TFormMain::DoGiveHelp(const wxString& text, bool show) {
-    ShowStatusHint(show ? text : wxString());
-}
+void TFormMain::DoGiveHelp(const wxString& text, bool show) { ShowStatusHint(show ? text : wxString()); }
 
 void TFormMain::UpdateCommandStates() {
     const bool hasKey = !m_frameView->EditLicKey->IsEmpty();
@@ -161,13 +157,13 @@ void TFormMain::UpdateEditCommand(wxUpdateUIEvent& event) {
     bool enable = false;
     if (entry) {
         switch (event.GetId()) {
-            case wxID_CUT: enable = entry->CanCut(); break;
-            case wxID_COPY: enable = entry->CanCopy(); break;
-            case wxID_PASTE: {
-                wxClipboardLocker clipboard;
-                enable = entry->IsEditable() && !!clipboard && wxTheClipboard->IsSupported(wxDF_UNICODETEXT);
-                break;
-            }
+        case wxID_CUT: enable = entry->CanCut(); break;
+        case wxID_COPY: enable = entry->CanCopy(); break;
+        case wxID_PASTE: {
+            wxClipboardLocker clipboard;
+            enable = entry->IsEditable() && !!clipboard && wxTheClipboard->IsSupported(wxDF_UNICODETEXT);
+            break;
+        }
         }
     }
     event.Enable(enable);

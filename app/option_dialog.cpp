@@ -26,10 +26,9 @@ namespace {
 
 // One group: picture at the top left, the explanation beside it, and under the
 // explanation the label, the field and its "..." button in one row.
-wxStaticBoxSizer* Group(wxWindow* parent, const wxString& caption, const wxArtID& art,
-                        const wxString& explanation, const wxString& label, wxTextCtrl*& field,
-                        const wxString& fieldName, wxButton*& browse, const wxString& browseName,
-                        const wxString& browseSpoken) {
+wxStaticBoxSizer* Group(wxWindow* parent, const wxString& caption, const wxArtID& art, const wxString& explanation,
+                        const wxString& label, wxTextCtrl*& field, const wxString& fieldName, wxButton*& browse,
+                        const wxString& browseName, const wxString& browseSpoken) {
     auto* group = new wxStaticBoxSizer(wxVERTICAL, parent, caption);
     wxWindow* box = group->GetStaticBox();
     auto* row = new wxBoxSizer(wxHORIZONTAL);
@@ -57,8 +56,7 @@ wxStaticBoxSizer* Group(wxWindow* parent, const wxString& caption, const wxArtID
 }  // namespace
 
 TFormOption::TFormOption(wxWindow* parent, DialogService& dialogs)
-    : wxDialog(parent, wxID_ANY, "Options", wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE,
-               "TFormOption"),
+    : wxDialog(parent, wxID_ANY, "Options", wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE, "TFormOption"),
       m_dialogs(dialogs) {
     auto* column = new wxBoxSizer(wxVERTICAL);
     column->Add(Group(this, "Registration List", wxART_REPORT_VIEW,
@@ -72,10 +70,10 @@ TFormOption::TFormOption(wxWindow* parent, DialogService& dialogs)
                 1, wxEXPAND | wxLEFT | wxRIGHT, 6);
 
     ButtonOk = new wxButton(this, wxID_OK, "OK", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "ButtonOk");
-    ButtonCancel = new wxButton(this, wxID_CANCEL, "Cancel", wxDefaultPosition, wxDefaultSize, 0,
-                                wxDefaultValidator, "ButtonCancel");
-    ButtonHelp = new wxButton(this, wxID_HELP, "&Help", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
-                              "ButtonHelp");
+    ButtonCancel = new wxButton(this, wxID_CANCEL, "Cancel", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
+                                "ButtonCancel");
+    ButtonHelp =
+        new wxButton(this, wxID_HELP, "&Help", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "ButtonHelp");
     ButtonOk->SetDefault();
     SetEscapeId(wxID_CANCEL);
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
@@ -91,7 +89,8 @@ TFormOption::TFormOption(wxWindow* parent, DialogService& dialogs)
     Centre(wxBOTH);
 
     ButtonListBrowse->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Browse(EditListFile, kListFilter, true); });
-    ButtonExternAppBrowse->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Browse(EditExternAppFile, kAppFilter, false); });
+    ButtonExternAppBrowse->Bind(wxEVT_BUTTON,
+                                [this](wxCommandEvent&) { Browse(EditExternAppFile, kAppFilter, false); });
     ButtonHelp->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
         if (OnHelp) OnHelp();
     });

@@ -21,8 +21,7 @@ ProgramPaths ProgramPaths::FromExecutable(const std::string& executablePath) {
 
 void CreateFolderPath(const std::string& path) {
     const std::string walk = path + kPathSeparator;
-    for (size_t pos = walk.find(kPathSeparator); pos != std::string::npos;
-         pos = walk.find(kPathSeparator, pos + 1))
+    for (size_t pos = walk.find(kPathSeparator); pos != std::string::npos; pos = walk.find(kPathSeparator, pos + 1))
         CreateFolderIgnoringErrors(walk.substr(0, pos));
 }
 

@@ -34,7 +34,10 @@ char DateSeparator() {
     const wxString pattern = wxLocale::GetInfo(wxLOCALE_SHORT_DATE_FMT);
     for (size_t i = 0; i < pattern.length(); ++i) {
         const wxUniChar c = pattern[i];
-        if (c == '%') { ++i; continue; }
+        if (c == '%') {
+            ++i;
+            continue;
+        }
         if (c.IsAscii() && !wxIsalnum(c) && c != ' ') return static_cast<char>(c.GetValue());
     }
     return '/';
@@ -49,7 +52,7 @@ void TFormMain::ClearRegistration() {
 
 void TFormMain::StoreRegistration() {
     if (PutOffUntilLoaded([this] { StoreRegistration(); })) return;  // it acts on the whole register
-    if (m_document.Waiting()) return;  // one change at a time
+    if (m_document.Waiting()) return;                                // one change at a time
     const Encoding encoding = Model().TextEncoding();
     RegistrationItem item = m_frameView->OnScreen(encoding);
     if (item.LicKey.empty()) return;
@@ -91,9 +94,9 @@ void TFormMain::DeleteRegistrationItems() {
     const RegisterDocument::Selection chosen = m_document.Select(rows);
     // With more than one row selected (Find adds to the selection, perhaps out of
     // sight) the question says how many Yes removes.
-    const wxString question = rows.size() == 1
-                                  ? wxString("Do you want to delete this Registration item?")
-                                  : wxString::Format("Do you want to delete these %zu Registration items?", rows.size());
+    const wxString question =
+        rows.size() == 1 ? wxString("Do you want to delete this Registration item?")
+                         : wxString::Format("Do you want to delete these %zu Registration items?", rows.size());
     if (!AskConfirmation(this, question)) return;
     list->DeselectAll();
     try {
@@ -132,8 +135,7 @@ void TFormMain::FocusSearch() { m_frameList->EditSearch->SetFocus(); }
 void TFormMain::ShowPane(int pane, bool focusField) {
     m_frameView->PageControlView->ChangeSelection(static_cast<size_t>(pane));
     GetMenuBar()->Check(pane == TFrameView::kEmailPane ? ID_VIEW_EMAIL : ID_VIEW_NOTE, true);
-    if (focusField)
-        (pane == TFrameView::kEmailPane ? m_frameView->EditEmailAddr : m_frameView->EditNote)->SetFocus();
+    if (focusField) (pane == TFrameView::kEmailPane ? m_frameView->EditEmailAddr : m_frameView->EditNote)->SetFocus();
 }
 
 void TFormMain::PrintRegistrationList() {
@@ -213,9 +215,9 @@ void TFormMain::BindRecordCommands() {
         CallAfter([this, fromKeyboard] {
             auto* list = m_frameList->ListViewList;
             wxWindow* frame = m_frameList;
-            frame->PopupMenu(m_frameList->PopupMenu, fromKeyboard
-                                                         ? frame->ScreenToClient(list->ClientToScreen(list->KeyboardMenuPoint()))
-                                                         : wxDefaultPosition);
+            frame->PopupMenu(m_frameList->PopupMenu,
+                             fromKeyboard ? frame->ScreenToClient(list->ClientToScreen(list->KeyboardMenuPoint()))
+                                          : wxDefaultPosition);
         });
     });
 }

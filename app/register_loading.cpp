@@ -26,7 +26,8 @@ void TFormMain::StartRegisterLoad(const std::string& path, bool atStartUp) {
     m_frameList->ListViewList->ShowNoRows();
     if (!m_loadTimer) {
         m_loadTimer = std::make_unique<wxTimer>(this);
-        Bind(wxEVT_TIMER, [this](wxTimerEvent&) { CheckRegisterLoad(); }, m_loadTimer->GetId());
+        Bind(
+            wxEVT_TIMER, [this](wxTimerEvent&) { CheckRegisterLoad(); }, m_loadTimer->GetId());
     }
     m_loadTimer->Start(kLookMs);
     if (!InHintState()) RefreshStatusBar();

@@ -10,8 +10,7 @@ namespace {
 // cannot be reached (a share whose server is down) keeps its path: the load
 // tells the operator, and the setting still names the team's register.
 bool NamesNoRegister(const std::string& configured) {
-    return configured.empty() ||
-           (!FileExists(configured) && StateOfFolder(configured) != FolderState::Unreachable);
+    return configured.empty() || (!FileExists(configured) && StateOfFolder(configured) != FolderState::Unreachable);
 }
 
 }  // namespace

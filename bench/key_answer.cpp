@@ -133,9 +133,9 @@ int main(int argc, char** argv) {
         Key(XK_f, XK_Control_L);
         Key(XK_a, XK_Control_L);
         Type(found);
-        Key(XK_Return);   // found: the list has the focus on its row
+        Key(XK_Return);  // found: the list has the focus on its row
         usleep(300000);
-        Key(XK_Return);   // the row on the screen
+        Key(XK_Return);  // the row on the screen
         usleep(300000);
         Key(XK_s, XK_Control_L);
         const Window question = WaitForMap(Wanted::Named, nullptr, main);  // the overwrite question

@@ -19,10 +19,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double Ms(Clock::time_point since) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
-}
-
+double Ms(Clock::time_point since) { return std::chrono::duration<double, std::milli>(Clock::now() - since).count(); }
 
 // This program again, measuring one size in a process of its own, waited for.
 void MeasureInChild(const std::string& path, size_t records) {
@@ -100,24 +97,25 @@ int Measure(const std::string& path, size_t records) {
     const auto missing = model.Find("ZZ-NOT-THERE", false);
     const double missMs = Ms(start);
 
-    std::printf("%9zu records %7.1f MB | load+fill %7.1f ms | store %7.1f ms | find %6.2f ms (miss %6.2f ms) | "
-                "peak %6.1f MB = %.2f x file, %5.1f bytes/record%s\n",
-                records, fileBytes / 1e6, loadMs, storeMs, findMs, missMs, peakKb / 1024.0,
-                peakKb * 1024.0 / fileBytes, (peakKb * 1024.0 - fileBytes) / records,
-                (found && !missing) ? "" : "  [find gave a wrong answer]");
-    std::printf("%9s floor (read + index lines) %7.1f ms: load+fill = %.2f x floor (target <= 2); rows there after %.1f ms\n",
-                "", floorMs, loadMs / floorMs, shownMs);
-    std::printf("%9s after an outside change: reload %7.1f ms = %.2f x load | store %7.1f ms = %.2f x (load + store)%s\n",
-                "", reloadMs, reloadMs / loadMs, changedStoreMs, changedStoreMs / (loadMs + storeMs),
-                (reloaded && kept) ? "" : "  [an outside record was lost]");
+    std::printf(
+        "%9zu records %7.1f MB | load+fill %7.1f ms | store %7.1f ms | find %6.2f ms (miss %6.2f ms) | "
+        "peak %6.1f MB = %.2f x file, %5.1f bytes/record%s\n",
+        records, fileBytes / 1e6, loadMs, storeMs, findMs, missMs, peakKb / 1024.0, peakKb * 1024.0 / fileBytes,
+        (peakKb * 1024.0 - fileBytes) / records, (found && !missing) ? "" : "  [find gave a wrong answer]");
+    std::printf(
+        "%9s floor (read + index lines) %7.1f ms: load+fill = %.2f x floor (target <= 2); rows there after %.1f ms\n",
+        "", floorMs, loadMs / floorMs, shownMs);
+    std::printf(
+        "%9s after an outside change: reload %7.1f ms = %.2f x load | store %7.1f ms = %.2f x (load + store)%s\n", "",
+        reloadMs, reloadMs / loadMs, changedStoreMs, changedStoreMs / (loadMs + storeMs),
+        (reloaded && kept) ? "" : "  [an outside record was lost]");
     return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 4 && std::string(argv[1]) == "--measure")
-        return Measure(argv[2], std::strtoull(argv[3], nullptr, 10));
+    if (argc == 4 && std::string(argv[1]) == "--measure") return Measure(argv[2], std::strtoull(argv[3], nullptr, 10));
 
     std::vector<size_t> sizes;
     for (int i = 1; i < argc; ++i) sizes.push_back(std::strtoull(argv[i], nullptr, 10));

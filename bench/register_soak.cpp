@@ -136,9 +136,10 @@ int main(int argc, char** argv) {
             if (kind == "count") {
                 long stores, overwrites, deletes, reloads, failures, missing;
                 in >> stores >> overwrites >> deletes >> reloads >> failures >> missing;
-                std::printf("copy %s: %ld new records, %ld overwrites, %ld deletes, %ld reloads by the watch, "
-                            "%ld writes that had to wait for a later one, %ld own records missing from its rows\n",
-                            report == reportA ? "ONE" : "TWO", stores, overwrites, deletes, reloads, failures, missing);
+                std::printf(
+                    "copy %s: %ld new records, %ld overwrites, %ld deletes, %ld reloads by the watch, "
+                    "%ld writes that had to wait for a later one, %ld own records missing from its rows\n",
+                    report == reportA ? "ONE" : "TWO", stores, overwrites, deletes, reloads, failures, missing);
                 lost += missing;
                 continue;
             }
@@ -152,8 +153,10 @@ int main(int argc, char** argv) {
     long appLost = 0;
     for (long n = 1; n <= appended; ++n) appLost += !ids.count("APP-" + std::to_string(n));
     std::printf("appender (no lock): %ld records appended in place, one each %d ms\n", appended, pauseMs);
-    std::printf("%.0f s on %zu records: lost %ld of the copies' records, %ld of the appender's; %ld deleted records came back\n",
-                seconds, records, lost, appLost, resurrected);
+    std::printf(
+        "%.0f s on %zu records: lost %ld of the copies' records, %ld of the appender's; %ld deleted records came "
+        "back\n",
+        seconds, records, lost, appLost, resurrected);
     std::filesystem::remove_all(folder);
     return lost || appLost || resurrected ? 1 : 0;
 }

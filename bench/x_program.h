@@ -29,8 +29,9 @@ inline pid_t PidOf(Display* display, Window window) {
     unsigned long count, left;
     unsigned char* data = nullptr;
     pid_t pid = 0;
-    if (XGetWindowProperty(display, window, property, 0, 1, False, XA_CARDINAL, &type, &format, &count, &left,
-                           &data) == Success && data && count == 1)
+    if (XGetWindowProperty(display, window, property, 0, 1, False, XA_CARDINAL, &type, &format, &count, &left, &data) ==
+            Success &&
+        data && count == 1)
         pid = static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data));
     if (data) XFree(data);
     return pid;

@@ -14,7 +14,8 @@ namespace {
 int CollectHtmlPages(chmFile*, chmUnitInfo* info, void* context) {
     const std::string path = info->path;
     const std::string lower = AsciiLower(path);
-    if (lower.size() > 4 && (lower.ends_with(".htm") || lower.ends_with(".html")) && path.find('/', 1) == std::string::npos)
+    if (lower.size() > 4 && (lower.ends_with(".htm") || lower.ends_with(".html")) &&
+        path.find('/', 1) == std::string::npos)
         static_cast<std::vector<std::string>*>(context)->push_back(path);
     return CHM_ENUMERATOR_CONTINUE;
 }
@@ -162,9 +163,13 @@ std::string PageText(std::string_view html) {
     std::string text;
     bool inTag = false;
     for (char c : html) {
-        if (c == '<') inTag = true;
-        else if (c == '>') { inTag = false; text.push_back(' '); }
-        else if (!inTag) text.push_back(c);
+        if (c == '<')
+            inTag = true;
+        else if (c == '>') {
+            inTag = false;
+            text.push_back(' ');
+        } else if (!inTag)
+            text.push_back(c);
     }
     return text;
 }

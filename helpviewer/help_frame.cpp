@@ -17,8 +17,8 @@ namespace {
 // The HTML window with its jump to an anchor in reach.
 class PageWindow : public wxHtmlWindow {
 public:
-    using wxHtmlWindow::wxHtmlWindow;
     using wxHtmlWindow::ScrollToAnchor;
+    using wxHtmlWindow::wxHtmlWindow;
 };
 void ScrollTo(wxHtmlWindow* page, const wxString& anchor) { static_cast<PageWindow*>(page)->ScrollToAnchor(anchor); }
 
@@ -43,8 +43,10 @@ HelpFrame::HelpFrame()
     tools->AddTool(wxID_FORWARD, "Forward", wxArtProvider::GetBitmap(wxART_GO_FORWARD, wxART_TOOLBAR), "Forward");
     tools->Realize();
     tools->SetInitialSize(tools->GetBestSize());
-    Bind(wxEVT_TOOL, [this](wxCommandEvent&) { GoBack(); }, wxID_BACKWARD);
-    Bind(wxEVT_TOOL, [this](wxCommandEvent&) { GoForward(); }, wxID_FORWARD);
+    Bind(
+        wxEVT_TOOL, [this](wxCommandEvent&) { GoBack(); }, wxID_BACKWARD);
+    Bind(
+        wxEVT_TOOL, [this](wxCommandEvent&) { GoForward(); }, wxID_FORWARD);
 
     // Children made at their final sizes: GTK warns about any it lays out smaller than it can draw.
     auto* splitter = new wxSplitterWindow(this, wxID_ANY, wxDefaultPosition, GetClientSize(), wxSP_LIVE_UPDATE);
@@ -69,7 +71,8 @@ HelpFrame::HelpFrame()
     searchPage->SetSizer(column);
     m_side->AddPage(searchPage, "S&earch");
 
-    m_page = new PageWindow(splitter, wxID_ANY, wxDefaultPosition, FromDIP(wxSize(600, 400)), wxHW_SCROLLBAR_AUTO, "HelpPage");
+    m_page = new PageWindow(splitter, wxID_ANY, wxDefaultPosition, FromDIP(wxSize(600, 400)), wxHW_SCROLLBAR_AUTO,
+                            "HelpPage");
     splitter->SplitVertically(m_side, m_page, FromDIP(220));
     splitter->SetMinimumPaneSize(FromDIP(80));
 
@@ -130,8 +133,8 @@ void HelpFrame::Open(const std::string& parameter) {
 void HelpFrame::ShowPage(const std::string& page, const std::string& anchor, bool remember) {
     const auto html = m_file ? m_file->Read(page) : std::nullopt;
     if (!html) {
-        ShowProblem("The page cannot be opened", "The help file " + wxString::FromUTF8(m_path) +
-                                                     " holds no page " + wxString::FromUTF8(page.substr(1)));
+        ShowProblem("The page cannot be opened", "The help file " + wxString::FromUTF8(m_path) + " holds no page " +
+                                                     wxString::FromUTF8(page.substr(1)));
         return;
     }
     m_page->SetPage(FromFile(*html));

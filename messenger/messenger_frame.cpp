@@ -22,8 +22,7 @@ MessengerFrame::MessengerFrame()
                                 "Paste it into the mail that Corvane Manager opened."),
                0, wxALL, 8);
     sizer->Add(new wxStaticText(panel, wxID_ANY, "License Key:"), 0, wxLEFT | wxRIGHT, 8);
-    m_key = new wxTextCtrl(panel, wxID_ANY, "", wxDefaultPosition, wxSize(FromDIP(kMinKeyWidth), -1),
-                           wxTE_READONLY);
+    m_key = new wxTextCtrl(panel, wxID_ANY, "", wxDefaultPosition, wxSize(FromDIP(kMinKeyWidth), -1), wxTE_READONLY);
     m_key->SetName("EditLicKey");
     sizer->Add(m_key, 0, wxEXPAND | wxALL, 8);
     auto* copy = new wxButton(panel, wxID_COPY, "&Copy");

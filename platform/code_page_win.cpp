@@ -34,7 +34,8 @@ std::string SettingsTextFromFile(std::string_view bytes) {
     if (bytes.empty()) return {};
     const int n = static_cast<int>(bytes.size());
     // Valid UTF-8 (pure ASCII included) is what we wrote ourselves.
-    if (::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(), n, nullptr, 0) > 0) return std::string(bytes);
+    if (::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(), n, nullptr, 0) > 0)
+        return std::string(bytes);
     const int wideLength = ::MultiByteToWideChar(CP_ACP, 0, bytes.data(), n, nullptr, 0);
     std::wstring wide(static_cast<size_t>(wideLength), L'\0');
     ::MultiByteToWideChar(CP_ACP, 0, bytes.data(), n, wide.data(), wideLength);
@@ -45,8 +46,8 @@ std::string SettingsTextForFile(std::string_view utf8) {
     const std::wstring wide = win::Wide(utf8);
     if (wide.empty()) return {};
     BOOL lossy = FALSE;
-    const int n = ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()), nullptr,
-                                        0, nullptr, &lossy);
+    const int n = ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()),
+                                        nullptr, 0, nullptr, &lossy);
     if (lossy || n <= 0) return std::string(utf8);
     std::string bytes(static_cast<size_t>(n), '\0');
     ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()), bytes.data(), n,

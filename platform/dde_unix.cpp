@@ -128,8 +128,8 @@ struct UnixServer final : DdeServer::Impl {
 
     void WatchInput(WatchedFd& io, std::function<void()> onInput) {
         io.watch = std::make_unique<Watch>(std::move(onInput));
-        io.source.reset(wxEventLoopBase::AddSourceForFD(io.fd, io.watch.get(),
-                                                        wxEVENT_SOURCE_INPUT | wxEVENT_SOURCE_EXCEPTION));
+        io.source.reset(
+            wxEventLoopBase::AddSourceForFD(io.fd, io.watch.get(), wxEVENT_SOURCE_INPUT | wxEVENT_SOURCE_EXCEPTION));
     }
 
     void Accept() {
@@ -191,7 +191,8 @@ struct UnixServer final : DdeServer::Impl {
         bool ok = true;
         while (ok && peer.buffer.size() - at >= kHeaderBytes) {
             uint32_t size = 0;
-            for (int i = 0; i < 4; ++i) size |= static_cast<uint32_t>(static_cast<unsigned char>(peer.buffer[at + i])) << (8 * i);
+            for (int i = 0; i < 4; ++i)
+                size |= static_cast<uint32_t>(static_cast<unsigned char>(peer.buffer[at + i])) << (8 * i);
             if (size > kMaxCommandBytes) return false;
             if (peer.buffer.size() - at < kHeaderBytes + size) break;
             const char kind = peer.buffer[at + 4];

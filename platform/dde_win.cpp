@@ -74,7 +74,9 @@ struct WinServer final : DdeServer::Impl {
             return reinterpret_cast<HDDEDATA>(
                 static_cast<INT_PTR>(IsOurService(serviceHandle) && Served(TextOf(instance, topicHandle))));
         case XTYP_WILDCONNECT: return WildConnect(format, topicHandle, serviceHandle);
-        case XTYP_CONNECT_CONFIRM: conversations[conversation] = AsciiLower(TextOf(instance, topicHandle)); return nullptr;
+        case XTYP_CONNECT_CONFIRM:
+            conversations[conversation] = AsciiLower(TextOf(instance, topicHandle));
+            return nullptr;
         case XTYP_DISCONNECT: conversations.erase(conversation); return nullptr;
         case XTYP_EXECUTE: return Execute(conversation, data);
         default: return nullptr;
@@ -96,8 +98,9 @@ struct WinServer final : DdeServer::Impl {
         }
         if (pairs.empty()) return nullptr;
         pairs.push_back({nullptr, nullptr});
-        const HDDEDATA answer = ::DdeCreateDataHandle(instance, reinterpret_cast<LPBYTE>(pairs.data()),
-                                                      static_cast<DWORD>(pairs.size() * sizeof(HSZPAIR)), 0, nullptr, format, 0);
+        const HDDEDATA answer =
+            ::DdeCreateDataHandle(instance, reinterpret_cast<LPBYTE>(pairs.data()),
+                                  static_cast<DWORD>(pairs.size() * sizeof(HSZPAIR)), 0, nullptr, format, 0);
         // The data handle holds its own copy; the names go with the library's references.
         for (HSZ name : made) ::DdeFreeStringHandle(instance, name);
         return answer;
@@ -168,7 +171,8 @@ bool DdeClientConversation::TryConnect() {
         return false;
     }
     // No service name: any server that accepts the topic (the wild connect).
-    const HSZ service = m_service.empty() ? nullptr : ::DdeCreateStringHandleA(link->instance, m_service.c_str(), CP_WINANSI);
+    const HSZ service =
+        m_service.empty() ? nullptr : ::DdeCreateStringHandleA(link->instance, m_service.c_str(), CP_WINANSI);
     const HSZ topic = ::DdeCreateStringHandleA(link->instance, m_topic.c_str(), CP_WINANSI);
     link->conversation = ::DdeConnect(link->instance, service, topic, nullptr);
     if (service) ::DdeFreeStringHandle(link->instance, service);

@@ -105,12 +105,15 @@ LockHolder ParseHolder(const std::string& content, const std::string& lockPath) 
         if (eq == std::string::npos) continue;
         const std::string key = line.substr(0, eq), value = line.substr(eq + 1);
         try {
-            if (key == "user") holder.user = value;
-            else if (key == "host") holder.host = value;
-            else if (key == "pid") holder.pid = std::stoll(value);
-            else if (key == "since") holder.since = std::stoll(value);
-        } catch (const std::exception&) {
-        }
+            if (key == "user")
+                holder.user = value;
+            else if (key == "host")
+                holder.host = value;
+            else if (key == "pid")
+                holder.pid = std::stoll(value);
+            else if (key == "since")
+                holder.since = std::stoll(value);
+        } catch (const std::exception&) {}
     }
     if (holder.since == 0) holder.since = sys::ModifiedSeconds(lockPath).value_or(Now());
     if (holder.user.empty()) holder.user = "another program";

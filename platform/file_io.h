@@ -170,11 +170,12 @@ private:
     bool Flush();
     // Asks beforeReplace, then tries replaceOnce, again while another program
     // holds the target, for a bounded time; aborts the writer when it fails.
-    bool ReplaceWithRetries(const std::function<bool()>& beforeReplace, const std::function<sys::Replace()>& replaceOnce);
+    bool ReplaceWithRetries(const std::function<bool()>& beforeReplace,
+                            const std::function<sys::Replace()>& replaceOnce);
     void Abort();
 
     std::string m_path;
-    std::string m_tempPath;     // the temporary's; empty while it has no name
+    std::string m_tempPath;  // the temporary's; empty while it has no name
     int m_fd = -1;
     std::unique_ptr<WriterLock> m_ownLock;  // when no lock was given
     bool m_lockGiven = false;

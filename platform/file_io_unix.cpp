@@ -167,8 +167,8 @@ void RefreshCachedAttributes(const std::string& path) {
     // them), NFS, the kernel's SMB client, 9P.
     struct statfs fs {};
     if (::statfs(path.c_str(), &fs) != 0) return;
-    static const long kCaching[] = {0x65735546, 0x6969, static_cast<long>(0xFF534D42), static_cast<long>(0xFE534D42),
-                                    0x517B, 0x01021997};
+    static const long kCaching[] = {0x65735546, 0x6969,    static_cast<long>(0xFF534D42), static_cast<long>(0xFE534D42),
+                                    0x517B,     0x01021997};
     if (std::find(std::begin(kCaching), std::end(kCaching), static_cast<long>(fs.f_type)) == std::end(kCaching)) return;
     // Setting the access time goes to the server, and the answer brings the
     // file's present size and time with it; nothing else of the file changes.
@@ -330,8 +330,8 @@ bool AtomicFileWriter::AppendBeforeReplace(std::string_view bytes) {
     if (m_tempPath.empty()) return false;
     m_fd = ::open(m_tempPath.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
     struct stat st {};
-    const bool done = m_fd >= 0 && ::lseek(m_fd, 0, SEEK_END) >= 0 && Write(bytes) && Flush() &&
-                      ::fsync(m_fd) == 0 && ::fstat(m_fd, &st) == 0;
+    const bool done = m_fd >= 0 && ::lseek(m_fd, 0, SEEK_END) >= 0 && Write(bytes) && Flush() && ::fsync(m_fd) == 0 &&
+                      ::fstat(m_fd, &st) == 0;
     if (m_fd >= 0) ::close(std::exchange(m_fd, -1));
     if (done) m_written = IdentityFromStat(st);
     return done;

@@ -132,8 +132,9 @@ Create CreateExclusive(const std::string& path, std::string_view content) {
         return Create::Failed;
     }
     DWORD put = 0;
-    const bool written = content.empty() || (::WriteFile(handle, content.data(), static_cast<DWORD>(content.size()), &put,
-                                                         nullptr) && put == content.size());
+    const bool written =
+        content.empty() || (::WriteFile(handle, content.data(), static_cast<DWORD>(content.size()), &put, nullptr) &&
+                            put == content.size());
     if (!::CloseHandle(handle) || !written) {
         ::DeleteFileW(Wide(path).c_str());
         return Create::Failed;
@@ -150,8 +151,8 @@ bool RenameFolder(const std::string& from, const std::string& to) {
 }
 
 bool ReadSmallFile(const std::string& path, std::string& content, size_t limit) {
-    const HANDLE handle =
-        ::CreateFileW(Wide(path).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE handle = ::CreateFileW(Wide(path).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return false;
     content.assign(limit, '\0');
     DWORD got = 0;
@@ -264,7 +265,8 @@ std::string ResolveWriteTarget(const std::string& path) {
                                         FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return path;
     std::wstring final(32768, L'\0');
-    const DWORD n = ::GetFinalPathNameByHandleW(handle, final.data(), static_cast<DWORD>(final.size()), FILE_NAME_NORMALIZED);
+    const DWORD n =
+        ::GetFinalPathNameByHandleW(handle, final.data(), static_cast<DWORD>(final.size()), FILE_NAME_NORMALIZED);
     ::CloseHandle(handle);
     if (n == 0 || n >= final.size()) return path;
     final.resize(n);
@@ -331,14 +333,16 @@ bool AtomicFileWriter::OpenTemporary(const std::string& folder, const std::strin
     // The register's other attributes (hidden, archive, ...) go to the new file.
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
         attributes = FILE_ATTRIBUTE_NORMAL;
-    attributes &= FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    attributes &=
+        FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
     if (!attributes) attributes = FILE_ATTRIBUTE_NORMAL;
 
     // A named temporary: Windows renames only what has a name. A crash before
     // the rename leaves it, and a later load sweeps it away.
     m_tempPath = CreateTemporary(folder, name, [&](const std::string& candidate) {
-        const HANDLE handle = ::CreateFileW(Wide(candidate).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
-                                            FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW, attributes, nullptr);
+        const HANDLE handle =
+            ::CreateFileW(Wide(candidate).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+                          FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW, attributes, nullptr);
         if (handle == INVALID_HANDLE_VALUE)
             return ::GetLastError() == ERROR_FILE_EXISTS ? sys::Create::Exists : sys::Create::Failed;
         m_fd = DescriptorOf(handle, _O_RDWR);
@@ -354,7 +358,8 @@ bool AtomicFileWriter::Flush() {
     size_t done = 0;
     while (done < m_used) {
         DWORD put = 0;
-        if (!::WriteFile(handle, m_buffer.data() + done, static_cast<DWORD>(m_used - done), &put, nullptr) || put == 0) {
+        if (!::WriteFile(handle, m_buffer.data() + done, static_cast<DWORD>(m_used - done), &put, nullptr) ||
+            put == 0) {
             m_failed = true;
             return false;
         }

@@ -94,7 +94,8 @@ std::unique_ptr<FileMapping> FileMapping::Map(const InputFile& file, uint64_t si
     // Guarded before anyone looks at a byte of it.
     g_slots[slot].length.store(static_cast<size_t>(size), std::memory_order_release);
     g_slots[slot].begin.store(reinterpret_cast<uintptr_t>(data), std::memory_order_release);
-    return std::unique_ptr<FileMapping>(new FileMapping(static_cast<const char*>(data), static_cast<size_t>(size), slot));
+    return std::unique_ptr<FileMapping>(
+        new FileMapping(static_cast<const char*>(data), static_cast<size_t>(size), slot));
 }
 
 FileMapping::~FileMapping() {

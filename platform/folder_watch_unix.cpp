@@ -59,8 +59,8 @@ FolderWatch::FolderWatch(const std::string& path, std::function<void()> onChange
     auto impl = std::make_unique<Impl>();
     impl->inotify = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (impl->inotify < 0) return;
-    const uint32_t mask = IN_CREATE | IN_MOVED_TO | IN_MOVED_FROM | IN_CLOSE_WRITE | IN_MODIFY | IN_DELETE |
-                          IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF;
+    const uint32_t mask = IN_CREATE | IN_MOVED_TO | IN_MOVED_FROM | IN_CLOSE_WRITE | IN_MODIFY | IN_DELETE | IN_ATTRIB |
+                          IN_DELETE_SELF | IN_MOVE_SELF;
     if (::inotify_add_watch(impl->inotify, folder.c_str(), mask) < 0 || ::pipe2(impl->stop, O_CLOEXEC) != 0) {
         ::close(impl->inotify);
         return;

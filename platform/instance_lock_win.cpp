@@ -17,8 +17,8 @@ std::string ComparablePath(const std::string& executablePath) {
     const DWORD n = ::GetLongPathNameW(path.c_str(), longPath.data(), static_cast<DWORD>(longPath.size()));
     if (n > 0 && n < longPath.size()) path.assign(longPath.c_str(), n);
     if (!path.empty())
-        ::LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, path.c_str(), static_cast<int>(path.size()), path.data(),
-                        static_cast<int>(path.size()), nullptr, nullptr, 0);
+        ::LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, path.c_str(), static_cast<int>(path.size()),
+                        path.data(), static_cast<int>(path.size()), nullptr, nullptr, 0);
     std::string bytes;
     for (wchar_t w : path) {
         bytes.push_back(static_cast<char>(w & 0xff));

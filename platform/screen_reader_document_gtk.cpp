@@ -13,8 +13,8 @@ extern "C" {
 
 struct CorvDocument {
     GtkWidgetAccessible parent;
-    gchar* text;     // UTF-8
-    glong length;    // in characters
+    gchar* text;   // UTF-8
+    glong length;  // in characters
 };
 struct CorvDocumentClass {
     GtkWidgetAccessibleClass parent_class;
@@ -47,19 +47,17 @@ gunichar CharAt(CorvDocument* doc, glong offset) { return g_utf8_get_char(At(doc
 gchar* Piece(CorvDocument* doc, AtkTextGranularity granularity, gint offset, gint* start, gint* end) {
     glong from = CLAMP(offset, 0, doc->length), to = from;
     switch (granularity) {
-        case ATK_TEXT_GRANULARITY_CHAR:
-            to = from < doc->length ? from + 1 : from;
-            break;
-        case ATK_TEXT_GRANULARITY_WORD:
-            while (from > 0 && !g_unichar_isspace(CharAt(doc, from - 1))) --from;
-            while (to < doc->length && !g_unichar_isspace(CharAt(doc, to))) ++to;
-            while (to < doc->length && g_unichar_isspace(CharAt(doc, to)) && CharAt(doc, to) != '\n') ++to;
-            break;
-        default:  // sentences, lines and paragraphs: the page's lines
-            while (from > 0 && CharAt(doc, from - 1) != '\n') --from;
-            while (to < doc->length && CharAt(doc, to) != '\n') ++to;
-            if (to < doc->length) ++to;
-            break;
+    case ATK_TEXT_GRANULARITY_CHAR: to = from < doc->length ? from + 1 : from; break;
+    case ATK_TEXT_GRANULARITY_WORD:
+        while (from > 0 && !g_unichar_isspace(CharAt(doc, from - 1))) --from;
+        while (to < doc->length && !g_unichar_isspace(CharAt(doc, to))) ++to;
+        while (to < doc->length && g_unichar_isspace(CharAt(doc, to)) && CharAt(doc, to) != '\n') ++to;
+        break;
+    default:  // sentences, lines and paragraphs: the page's lines
+        while (from > 0 && CharAt(doc, from - 1) != '\n') --from;
+        while (to < doc->length && CharAt(doc, to) != '\n') ++to;
+        if (to < doc->length) ++to;
+        break;
     }
     *start = static_cast<gint>(from);
     *end = static_cast<gint>(to);
@@ -68,10 +66,10 @@ gchar* Piece(CorvDocument* doc, AtkTextGranularity granularity, gint offset, gin
 
 AtkTextGranularity GranularityOf(AtkTextBoundary boundary) {
     switch (boundary) {
-        case ATK_TEXT_BOUNDARY_CHAR: return ATK_TEXT_GRANULARITY_CHAR;
-        case ATK_TEXT_BOUNDARY_WORD_START:
-        case ATK_TEXT_BOUNDARY_WORD_END: return ATK_TEXT_GRANULARITY_WORD;
-        default: return ATK_TEXT_GRANULARITY_LINE;
+    case ATK_TEXT_BOUNDARY_CHAR: return ATK_TEXT_GRANULARITY_CHAR;
+    case ATK_TEXT_BOUNDARY_WORD_START:
+    case ATK_TEXT_BOUNDARY_WORD_END: return ATK_TEXT_GRANULARITY_WORD;
+    default: return ATK_TEXT_GRANULARITY_LINE;
     }
 }
 
@@ -125,7 +123,9 @@ static void corv_document_class_init(CorvDocumentClass* klass) {
 }
 
 static void corv_document_text_init(AtkTextIface* iface) {
-    iface->get_text = [](AtkText* text, gint start, gint end) { return corv::Slice(corv::DocumentOf(text), start, end); };
+    iface->get_text = [](AtkText* text, gint start, gint end) {
+        return corv::Slice(corv::DocumentOf(text), start, end);
+    };
     iface->get_character_count = [](AtkText* text) { return static_cast<gint>(corv::DocumentOf(text)->length); };
     iface->get_character_at_offset = [](AtkText* text, gint offset) {
         CorvDocument* doc = corv::DocumentOf(text);
@@ -133,7 +133,9 @@ static void corv_document_text_init(AtkTextIface* iface) {
     };
     iface->get_caret_offset = [](AtkText*) { return 0; };
     iface->get_string_at_offset = [](AtkText* text, gint offset, AtkTextGranularity granularity, gint* start,
-                                     gint* end) { return corv::Piece(corv::DocumentOf(text), granularity, offset, start, end); };
+                                     gint* end) {
+        return corv::Piece(corv::DocumentOf(text), granularity, offset, start, end);
+    };
     iface->get_text_at_offset = [](AtkText* text, gint offset, AtkTextBoundary boundary, gint* start, gint* end) {
         return corv::Piece(corv::DocumentOf(text), corv::GranularityOf(boundary), offset, start, end);
     };

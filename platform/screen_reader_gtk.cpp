@@ -53,7 +53,8 @@ void ReadAsDialog(wxWindow* dialog) {
 }
 
 void KeepCaptionToItsGroup(wxStaticBox* box) {
-    GtkWidget* caption = GTK_IS_FRAME(box->GetHandle()) ? gtk_frame_get_label_widget(GTK_FRAME(box->GetHandle())) : nullptr;
+    GtkWidget* caption =
+        GTK_IS_FRAME(box->GetHandle()) ? gtk_frame_get_label_widget(GTK_FRAME(box->GetHandle())) : nullptr;
     if (!caption || !GTK_IS_LABEL(caption)) return;
     // The toolkit links a caption to the next control that takes the focus,
     // whenever it orders the focus chain; the link is undone each time.

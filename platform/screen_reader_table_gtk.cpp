@@ -53,7 +53,9 @@ public:
 
     ReadableTable& Table() { return m_table; }
     AtkObject* Accessible() { return m_accessible; }
-    AtkObject* Header(int column) { return column >= 0 && column < static_cast<int>(m_headers.size()) ? m_headers[column] : nullptr; }
+    AtkObject* Header(int column) {
+        return column >= 0 && column < static_cast<int>(m_headers.size()) ? m_headers[column] : nullptr;
+    }
     bool HasFocus() const { return gtk_widget_has_focus(m_widget); }
     // The cell's object, the same one each time while its row stands (a new reference).
     AtkObject* RefCell(long row, int column);
@@ -438,9 +440,7 @@ void AtkTableReading::DropCells(bool keepFocusedRow) {
     }
 }
 
-wxPoint AtkTableReading::TopLevelOrigin() const {
-    return wxGetTopLevelParent(m_window)->GetScreenPosition();
-}
+wxPoint AtkTableReading::TopLevelOrigin() const { return wxGetTopLevelParent(m_window)->GetScreenPosition(); }
 
 void AtkTableReading::AnnounceFocusedRow() {
     AtkObject* cell = RefCell(m_focused, 0);

@@ -18,16 +18,15 @@ inline constexpr const char* kHandOverRestartVariable = "CORV_HANDOVER_RESTART";
 bool TakeEnvironmentFlag(const char* name);
 
 struct StartOptions {
-    bool minimized = false;              // come up minimised and not activated
-    std::vector<std::string> extraEnv;   // "NAME=value" added for the child only
+    bool minimized = false;             // come up minimised and not activated
+    std::vector<std::string> extraEnv;  // "NAME=value" added for the child only
 };
 
 // Starts path with the given arguments (argument vector, no shell), detached:
 // nothing is awaited and no zombie is left. A name without a folder is looked
 // up on PATH. True when the program was executed. (On Windows the shell starts
 // it, unless variables must be given to it alone.)
-bool StartProgram(const std::string& path, const std::vector<std::string>& args,
-                  const StartOptions& options = {});
+bool StartProgram(const std::string& path, const std::vector<std::string>& args, const StartOptions& options = {});
 
 // Runs the program at path with the given arguments (argument vector, no
 // shell) and waits for it to end. Its exit code; -1 when it could not be run.

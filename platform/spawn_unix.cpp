@@ -67,12 +67,10 @@ bool SpawnDetached(std::vector<std::string> argv, const std::vector<std::string>
     }
     ::close(report[1]);
     int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {}
     int error = 0;
     ssize_t n;
-    while ((n = ::read(report[0], &error, sizeof error)) < 0 && errno == EINTR) {
-    }
+    while ((n = ::read(report[0], &error, sizeof error)) < 0 && errno == EINTR) {}
     ::close(report[0]);
     return n == 0;  // the pipe closed on a successful exec
 }
@@ -104,9 +102,7 @@ int RunAndWait(const std::string& path, const std::vector<std::string>& args) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-void OpenWithDesktop(const std::string& target) {
-    SpawnDetached({"xdg-open", target}, {}, true);
-}
+void OpenWithDesktop(const std::string& target) { SpawnDetached({"xdg-open", target}, {}, true); }
 
 std::string HelpViewerProgram(const std::string& exeDir) { return exeDir + "/corvhelp"; }
 
@@ -131,7 +127,8 @@ std::optional<std::string> FindProgram(const std::string& name) {
     const std::string folders = path ? path : "/usr/local/bin:/usr/bin:/bin";
     for (size_t start = 0;;) {
         const size_t colon = folders.find(':', start);
-        const std::string folder = folders.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+        const std::string folder =
+            folders.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
         const std::string candidate = (folder.empty() ? "." : folder) + "/" + name;
         if (IsExecutableFile(candidate)) return candidate;
         if (colon == std::string::npos) return std::nullopt;

@@ -25,8 +25,10 @@ std::wstring Quoted(const std::wstring& argument) {
             ++backslashes;
             continue;
         }
-        if (c == L'"') out.append(backslashes * 2 + 1, L'\\');
-        else out.append(backslashes, L'\\');
+        if (c == L'"')
+            out.append(backslashes * 2 + 1, L'\\');
+        else
+            out.append(backslashes, L'\\');
         backslashes = 0;
         out.push_back(c);
     }
@@ -55,8 +57,9 @@ std::wstring EnvironmentBlock(const std::vector<std::string>& extraEnv) {
         const std::wstring name = text.substr(0, text.find(L'=', 1) + 1);
         bool overridden = false;
         for (const auto& extra : extraEnv)
-            overridden = overridden || ::CompareStringOrdinal(Wide(extra).c_str(), static_cast<int>(name.size()),
-                                                              name.c_str(), static_cast<int>(name.size()), TRUE) == CSTR_EQUAL;
+            overridden =
+                overridden || ::CompareStringOrdinal(Wide(extra).c_str(), static_cast<int>(name.size()), name.c_str(),
+                                                     static_cast<int>(name.size()), TRUE) == CSTR_EQUAL;
         if (!overridden) entries.push_back(text);
     }
     if (own) ::FreeEnvironmentStringsW(own);
@@ -68,7 +71,6 @@ std::wstring EnvironmentBlock(const std::vector<std::string>& extraEnv) {
     block.push_back(L'\0');
     return block;
 }
-
 
 }  // namespace
 
@@ -95,7 +97,8 @@ bool StartProgram(const std::string& path, const std::vector<std::string>& args,
     std::wstring application = Wide(path);
     if (path.find_first_of("\\/") == std::string::npos) {
         std::wstring found(32768, L'\0');
-        const DWORD n = ::SearchPathW(nullptr, application.c_str(), L".exe", static_cast<DWORD>(found.size()), found.data(), nullptr);
+        const DWORD n = ::SearchPathW(nullptr, application.c_str(), L".exe", static_cast<DWORD>(found.size()),
+                                      found.data(), nullptr);
         if (n == 0 || n >= found.size()) return false;
         application.assign(found.c_str(), n);
     }
@@ -108,7 +111,8 @@ bool StartProgram(const std::string& path, const std::vector<std::string>& args,
     startup.wShowWindow = static_cast<WORD>(options.minimized ? SW_SHOWMINNOACTIVE : SW_SHOWNORMAL);
     PROCESS_INFORMATION process{};
     if (!::CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
-                          CREATE_UNICODE_ENVIRONMENT | DETACHED_PROCESS, environment.data(), nullptr, &startup, &process))
+                          CREATE_UNICODE_ENVIRONMENT | DETACHED_PROCESS, environment.data(), nullptr, &startup,
+                          &process))
         return false;
     ::CloseHandle(process.hThread);
     ::CloseHandle(process.hProcess);
@@ -154,9 +158,11 @@ bool IsExecutableFile(const std::string& path) {
 
 std::optional<std::string> FindProgram(const std::string& name) {
     if (name.empty()) return std::nullopt;
-    if (name.find_first_of("\\/:") != std::string::npos) return IsExecutableFile(name) ? std::optional(name) : std::nullopt;
+    if (name.find_first_of("\\/:") != std::string::npos)
+        return IsExecutableFile(name) ? std::optional(name) : std::nullopt;
     std::wstring found(32768, L'\0');
-    const DWORD n = ::SearchPathW(nullptr, Wide(name).c_str(), L".exe", static_cast<DWORD>(found.size()), found.data(), nullptr);
+    const DWORD n =
+        ::SearchPathW(nullptr, Wide(name).c_str(), L".exe", static_cast<DWORD>(found.size()), found.data(), nullptr);
     if (n == 0 || n >= found.size()) return std::nullopt;
     found.resize(n);
     const std::string program = win::Utf8(found);

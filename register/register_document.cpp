@@ -51,7 +51,7 @@ struct RegisterDocument::Look {
     std::mutex mutex;
     std::function<void()> done;  // cleared when the document goes
     bool running = false;
-    uint64_t changes = 0;        // the document's state the look started from
+    uint64_t changes = 0;  // the document's state the look started from
     std::optional<Loaded> found;
 };
 
@@ -87,12 +87,12 @@ public:
     explicit Transaction(RegisterDocument& document) : m_document(document) {
         RegisterDocument& d = m_document;
         if (d.m_worker.Busy())
-            throw RegisterError(CannotCreate(d.m_path) +
-                                ".\nAn earlier write to it has not finished: the disk or the shared folder does not answer.");
+            throw RegisterError(
+                CannotCreate(d.m_path) +
+                ".\nAn earlier write to it has not finished: the disk or the shared folder does not answer.");
         const std::string path = d.m_path;
-        auto lock = d.OffThread("write", [path](const FileWorker::Cancelled&) {
-            return std::make_shared<WriterLock>(path, kLockWaitMs);
-        });
+        auto lock = d.OffThread(
+            "write", [path](const FileWorker::Cancelled&) { return std::make_shared<WriterLock>(path, kLockWaitMs); });
         // Without the lock nothing is written (another desk may be writing);
         // the change still goes into the rows, and Write tells why it was not written.
         if (lock->Unavailable()) {
@@ -119,14 +119,14 @@ public:
     void Write() {
         RegisterDocument& d = m_document;
         if (m_failure) throw RegisterError(*m_failure);
-        if (m_gone)
-            throw RegisterError(CannotCreate(d.m_path) + ".\n" + kNotFound);
+        if (m_gone) throw RegisterError(CannotCreate(d.m_path) + ".\n" + kNotFound);
         d.m_model.Settle();  // the rows are read on the writing thread from here on
         for (int attempt = 1;; ++attempt) {
             // What the writing thread uses is its own: a write given up may run on.
-            Outcome outcome = d.OffThread("write", [&d, lock = m_lock, base = m_base](const FileWorker::Cancelled& cancelled) {
-                return WriteOnce(d, *lock, base, cancelled);
-            });
+            Outcome outcome =
+                d.OffThread("write", [&d, lock = m_lock, base = m_base](const FileWorker::Cancelled& cancelled) {
+                    return WriteOnce(d, *lock, base, cancelled);
+                });
             m_base = outcome.base;
             const bool lastAttempt = attempt == kMaxAttempts;
             if (!outcome.appended.empty()) d.m_model.AppendLines(outcome.appended);
@@ -147,8 +147,9 @@ public:
                 continue;
             }
             if (outcome.heldOpen)
-                throw RegisterError(CannotCreate(d.m_path) +
-                                    ".\nAnother program holds the file open and the system would not replace it; nothing was written.");
+                throw RegisterError(
+                    CannotCreate(d.m_path) +
+                    ".\nAnother program holds the file open and the system would not replace it; nothing was written.");
             if (!outcome.raced) throw RegisterError(CannotCreate(d.m_path) + ".\n" + WhyNotWritten());
             if (lastAttempt) throw KeptChanging();
             CatchUp();
@@ -159,9 +160,9 @@ private:
     struct Outcome {
         bool written = false, raced = false, heldOpen = false;
         Seen seen;
-        FileIdentity base;                   // what must be on disk for the next try
-        std::string appended;                // records another writer appended meanwhile
-        std::optional<Loaded> writtenInto;   // the replaced file, when it was written into
+        FileIdentity base;                  // what must be on disk for the next try
+        std::string appended;               // records another writer appended meanwhile
+        std::optional<Loaded> writtenInto;  // the replaced file, when it was written into
     };
 
     // One write of every row, on the writing thread: the rows are only read.
@@ -188,8 +189,8 @@ private:
             if (d.duringReplace) d.duringReplace(ReplaceStep::BeforeCheck);
             if (cancelled || d.m_model.BytesLost()) return false;  // given up, or the rows may hold zeros
             const bool open = holding || (base.exists && !std::exchange(looked, true) && replaced.Open(d.m_path));
-            const bool same = open ? TakeAppendedRecords(replaced, writer, digest, base, out.appended)
-                                   : IdentityOf(d.m_path) == base;
+            const bool same =
+                open ? TakeAppendedRecords(replaced, writer, digest, base, out.appended) : IdentityOf(d.m_path) == base;
             holding = open && keepOpen;
             if (open && !keepOpen) replaced.Close();
             if (same && d.duringReplace) d.duringReplace(ReplaceStep::BeforeRename);
@@ -276,29 +277,27 @@ private:
     void Release() {
         if (!m_lock) return;
         try {
-            m_document.OffThread("write", [lock = std::move(m_lock)](const FileWorker::Cancelled&) mutable {
-                lock.reset();
-            });
-        } catch (...) {
-        }
+            m_document.OffThread("write",
+                                 [lock = std::move(m_lock)](const FileWorker::Cancelled&) mutable { lock.reset(); });
+        } catch (...) {}
         m_lock.reset();
     }
 
     std::string WhyNotWritten() const {
-        if (StateOfFolder(m_document.m_path) != FolderState::There)
-            return kNotFound;
+        if (StateOfFolder(m_document.m_path) != FolderState::There) return kNotFound;
         return "The file or its folder cannot be written; nothing was written.";
     }
 
     RegisterError KeptChanging() const {
-        return RegisterError(CannotCreate(m_document.m_path) +
-                             ".\nThe file kept changing while it was written (another program writes it); the change was not written.");
+        return RegisterError(
+            CannotCreate(m_document.m_path) +
+            ".\nThe file kept changing while it was written (another program writes it); the change was not written.");
     }
 
     RegisterDocument& m_document;
     std::shared_ptr<WriterLock> m_lock;
-    FileIdentity m_base;  // what must still be on disk when the write replaces it
-    bool m_gone = false;  // a register was there and is not: nothing is written
+    FileIdentity m_base;                   // what must still be on disk when the write replaces it
+    bool m_gone = false;                   // a register was there and is not: nothing is written
     std::optional<std::string> m_failure;  // the lock could not be had: why
 };
 
@@ -332,7 +331,7 @@ RegisterDocument::Loaded RegisterDocument::ReadOpen(InputFile& file, const std::
 }
 
 std::shared_ptr<RegisterDocument::EarlyRead> RegisterDocument::StartReading(const std::string& path,
-                                                                           std::function<void()> first) {
+                                                                            std::function<void()> first) {
     auto early = std::make_shared<EarlyRead>();
     early->path = path;
     early->progress = std::make_shared<ReadProgress>();
@@ -349,7 +348,9 @@ void RegisterDocument::StartLoading(const std::string& path) {
     LetGo(std::exchange(m_early, StartReading(path)));
 }
 
-void RegisterDocument::TakeEarlyRead(std::shared_ptr<EarlyRead> early) { LetGo(std::exchange(m_early, std::move(early))); }
+void RegisterDocument::TakeEarlyRead(std::shared_ptr<EarlyRead> early) {
+    LetGo(std::exchange(m_early, std::move(early)));
+}
 
 void RegisterDocument::LetGo(std::shared_ptr<EarlyRead> early) {
     // A read no longer wanted ends on a thread of its own: nobody waits for it.
@@ -450,8 +451,7 @@ void RegisterDocument::LookForChanges(std::function<void()> done) {
                 Loaded loaded = Read(path);
                 if (loaded.seen.identity.exists) found = std::move(loaded);
             }
-        } catch (const std::exception&) {
-        }
+        } catch (const std::exception&) {}
         std::lock_guard<std::mutex> hold(look->mutex);
         look->running = false;
         look->found = std::move(found);

@@ -52,8 +52,9 @@ Shape Inspect(std::string_view line, Encoding encoding) {
             }
             // Never more characters than bytes: a short key needs no counting.
             if (field == 2)
-                shape.longKey = quote - start - doubled > kLongKeyCharacters &&
-                                CharacterCount(line.substr(start, quote - start), encoding) - doubled > kLongKeyCharacters;
+                shape.longKey =
+                    quote - start - doubled > kLongKeyCharacters &&
+                    CharacterCount(line.substr(start, quote - start), encoding) - doubled > kLongKeyCharacters;
             if (field == 0 && !doubled) {
                 shape.simpleId = true;
                 shape.idLength = static_cast<uint32_t>(quote - start);
@@ -120,8 +121,7 @@ std::string_view RegisterModel::LineOf(const Row& row) const {
 }
 
 RegisterModel::Row RegisterModel::MakeRow(std::string_view line, uint64_t offset, uint8_t flags) const {
-    if (line.size() > std::numeric_limits<uint32_t>::max())
-        throw RegisterError("A line of the register is too long");
+    if (line.size() > std::numeric_limits<uint32_t>::max()) throw RegisterError("A line of the register is too long");
     Row row{};
     row.offset = offset;
     row.length = static_cast<uint32_t>(line.size());
@@ -173,8 +173,7 @@ void RegisterModel::Settle() const {
 void RegisterModel::Abandon() noexcept {
     try {
         Settle();
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 void RegisterModel::StartTakingFacts(unsigned parts) {
@@ -186,12 +185,13 @@ void RegisterModel::StartTakingFacts(unsigned parts) {
     }
     // The rows' block stays where it is until the step is done: everything
     // that changes the rows waits for it first.
-    m_facts = std::async(std::launch::async, [rows = m_rows.data(), count, parts, file = m_file, encoding = m_encoding] {
-        RunInParts(parts, [&](unsigned part) {
-            for (size_t i = count * part / parts; i < count * (part + 1) / parts; ++i)
-                TakeFacts(rows[i], std::string_view(file->Data() + rows[i].offset, rows[i].length), encoding);
+    m_facts =
+        std::async(std::launch::async, [rows = m_rows.data(), count, parts, file = m_file, encoding = m_encoding] {
+            RunInParts(parts, [&](unsigned part) {
+                for (size_t i = count * part / parts; i < count * (part + 1) / parts; ++i)
+                    TakeFacts(rows[i], std::string_view(file->Data() + rows[i].offset, rows[i].length), encoding);
+            });
         });
-    });
 }
 
 void RegisterModel::Clear() {
@@ -428,9 +428,8 @@ std::optional<size_t> RegisterModel::Find(std::string_view text, bool whole) con
 
 void RegisterModel::Save(const std::string& path) const {
     AtomicFileWriter writer(path);
-    const bool ok = writer.Open() &&
-                    Write([&](std::string_view piece) { return writer.Write(piece); }) &&
-                    writer.Commit();
+    const bool ok =
+        writer.Open() && Write([&](std::string_view piece) { return writer.Write(piece); }) && writer.Commit();
     if (!ok) throw RegisterError("Cannot create file " + path);
 }
 

@@ -130,8 +130,7 @@ void RegisterText::SplitLines() {
         if (end == std::string_view::npos) end = all.size();
         size_t length = end - pos;
         if (length && all[pos + length - 1] == '\r') --length;
-        if (length > std::numeric_limits<uint32_t>::max())
-            throw RegisterError("A line of the register is too long");
+        if (length > std::numeric_limits<uint32_t>::max()) throw RegisterError("A line of the register is too long");
         m_lines.push_back({pos, static_cast<uint32_t>(length)});
         pos = next;
     }

@@ -52,12 +52,12 @@ size_t SkipBlanks(std::string_view line, size_t pos) {
 std::string& RegistrationItem::Field(int index) {
     static_assert(kFieldCount == 6);
     switch (index) {
-        case 0: return RegID;
-        case 1: return RegDate;
-        case 2: return LicKey;
-        case 3: return Implementation;
-        case 4: return EmailAddr;
-        default: return Note;
+    case 0: return RegID;
+    case 1: return RegDate;
+    case 2: return LicKey;
+    case 3: return Implementation;
+    case 4: return EmailAddr;
+    default: return Note;
     }
 }
 
@@ -98,8 +98,6 @@ std::string FormatRegistrationLine(const RegistrationItem& item) {
     return line;
 }
 
-bool IsBlankLine(std::string_view line) {
-    return SkipBlanks(line, 0) == line.size();
-}
+bool IsBlankLine(std::string_view line) { return SkipBlanks(line, 0) == line.size(); }
 
 }  // namespace corv

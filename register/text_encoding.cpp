@@ -48,8 +48,7 @@ size_t Utf8Sequence(std::string_view s, size_t i, char32_t* out) {
         c = (c << 6) | (b(i + k) & 0x3F);
     }
     // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
-    if ((length == 3 && c < 0x800) || (length == 4 && (c < 0x10000 || c > 0x10FFFF)) ||
-        (c >= 0xD800 && c <= 0xDFFF))
+    if ((length == 3 && c < 0x800) || (length == 4 && (c < 0x10000 || c > 0x10FFFF)) || (c >= 0xD800 && c <= 0xDFFF))
         return 0;
     *out = c;
     return length;
@@ -98,9 +97,7 @@ bool IsValidUtf8(std::string_view bytes) {
     return true;
 }
 
-Encoding DetectEncoding(std::string_view bytes) {
-    return IsValidUtf8(bytes) ? Encoding::Utf8 : Encoding::CodePage;
-}
+Encoding DetectEncoding(std::string_view bytes) { return IsValidUtf8(bytes) ? Encoding::Utf8 : Encoding::CodePage; }
 
 std::u32string Decode(std::string_view bytes, Encoding encoding) {
     std::u32string text;

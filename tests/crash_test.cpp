@@ -72,7 +72,8 @@ TEST(CrashDuringSave, LeavesTheOldOrTheNewRegisterAndNoTemporaryFile) {
         probe.Store(Edited("a"), true);
         probe.Store(Edited("b, longer"), true);
         saveMs = static_cast<long>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count() / 2);
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count() /
+            2);
     }
     std::filesystem::remove(test::PathOf(dir / "probe.csv"));
     std::mt19937 random(12345);

@@ -40,8 +40,7 @@ TEST(IniWrite, ReplacesOnlyTheKeyLineAndKeepsEveryOtherLine) {
     const std::vector<Case> cases = {
         // A new file ends its lines as the system's own text files do.
         {"new file", "", "[RegistrationFile]" + std::string(corv::kLineEnd) + "FileName=/r.csv" + corv::kLineEnd},
-        {"replace in place",
-         "; keep me\n[Unknown]\nA=1\n[registrationfile]\nfilename=old\nOther=2\n[Z]\nB=3\n",
+        {"replace in place", "; keep me\n[Unknown]\nA=1\n[registrationfile]\nfilename=old\nOther=2\n[Z]\nB=3\n",
          "; keep me\n[Unknown]\nA=1\n[registrationfile]\nfilename=/r.csv\nOther=2\n[Z]\nB=3\n"},
         {"add key to section", "[RegistrationFile]\nOther=2\n\n[Z]\nB=3\n",
          "[RegistrationFile]\nOther=2\nFileName=/r.csv\n\n[Z]\nB=3\n"},
@@ -64,8 +63,8 @@ TEST(IniWrite, ReplacesOnlyTheKeyLineAndKeepsEveryOtherLine) {
 // ends, and leaves the file as it is (a start without a register writes nothing).
 TEST(IniWrite, AnIdenticalWriteChangesNothing) {
     const std::vector<std::string> files = {
-        "[Other]\nX=1\r",                     // ends in a lone CR
-        "[Other]\r\nX=1\r\n",                 // CR LF
+        "[Other]\nX=1\r",                      // ends in a lone CR
+        "[Other]\r\nX=1\r\n",                  // CR LF
         "[Other]\nX=1",                        // no final line end
         "[RegistrationFile]\nFileName=old\r",  // the key itself on the lone-CR line
         "",
@@ -126,16 +125,18 @@ using corv::test::WriteBytes;
 // What Windows' own private-profile functions read, in UTF-8 as the program keeps texts.
 std::string SystemRead(const std::string& path, const std::string& section, const std::string& key) {
     std::wstring value(4096, L'\0');
-    const DWORD n = ::GetPrivateProfileStringW(corv::win::Wide(section).c_str(), corv::win::Wide(key).c_str(), L"(default)",
-                                               value.data(), 2048, corv::win::Wide(path).c_str());
+    const DWORD n = ::GetPrivateProfileStringW(corv::win::Wide(section).c_str(), corv::win::Wide(key).c_str(),
+                                               L"(default)", value.data(), 2048, corv::win::Wide(path).c_str());
     value.resize(n);
     return corv::win::Utf8(value);
 }
 
-void SystemWrite(const std::string& path, const std::string& section, const std::string& key, const std::string& value) {
+void SystemWrite(const std::string& path, const std::string& section, const std::string& key,
+                 const std::string& value) {
     ASSERT_TRUE(::WritePrivateProfileStringW(corv::win::Wide(section).c_str(), corv::win::Wide(key).c_str(),
                                              corv::win::Wide(value).c_str(), corv::win::Wide(path).c_str()));
-    ::WritePrivateProfileStringW(nullptr, nullptr, nullptr, corv::win::Wide(path).c_str());  // out of the system's cache
+    ::WritePrivateProfileStringW(nullptr, nullptr, nullptr,
+                                 corv::win::Wide(path).c_str());  // out of the system's cache
 }
 
 // One table of settings files, read and written through our settings file and
@@ -146,29 +147,31 @@ TEST(IniAgreesWithTheSystem, ReadingAndWritingTheSameFiles) {
         const char* name;
         std::string before;  // none: no file at all
         bool exists;
-        std::string value;   // written to [RegistrationFile] FileName
-        bool sameBytes;      // the system rewrites files it did not write itself
+        std::string value;  // written to [RegistrationFile] FileName
+        bool sameBytes;     // the system rewrites files it did not write itself
     };
     const std::string longValue(3000, 'x');
     const std::vector<Case> cases = {
         {"missing file", "", false, "C:\\Corv\\REGLIST.CSV", true},
-        {"names in any case", "[registrationfile]\r\nFILENAME=old.csv\r\n[RegistrationApp]\r\nFileName=C:\\app.exe\r\n", true,
-         "new.csv", true},
+        {"names in any case", "[registrationfile]\r\nFILENAME=old.csv\r\n[RegistrationApp]\r\nFileName=C:\\app.exe\r\n",
+         true, "new.csv", true},
         {"key added to its section", "[RegistrationFile]\r\nOther=2\r\n[Z]\r\nB=3\r\n", true, "C:\\r.csv", true},
         {"section added", "[Z]\r\nB=3\r\n", true, "C:\\r.csv", true},
-        {"blanks around names and values", "[ RegistrationFile ]\r\n  FileName  =  C:\\a b.csv  \r\n", true, "C:\\r.csv", false},
-        {"LF line ends", "[RegistrationFile]\nFileName=old\n[RegistrationApp]\nFileName=app\n", true, "C:\\r.csv", false},
+        {"blanks around names and values", "[ RegistrationFile ]\r\n  FileName  =  C:\\a b.csv  \r\n", true,
+         "C:\\r.csv", false},
+        {"LF line ends", "[RegistrationFile]\nFileName=old\n[RegistrationApp]\nFileName=app\n", true, "C:\\r.csv",
+         false},
         {"a long value is cut", "[RegistrationFile]\r\nFileName=" + longValue + "\r\n", true, "C:\\r.csv", true},
         {"a value in the ANSI code page", "[RegistrationFile]\r\nFileName=C:\\Zo\xeb\\r.csv\r\n", true,
          "C:\\Zo\xc3\xab\\new.csv", true},
-        {"a quoted value", "[RegistrationFile]\r\nFileName=\"C:\\a b.csv\"\r\n[RegistrationApp]\r\nFileName='x'\r\n", true,
-         "C:\\r.csv", true},
+        {"a quoted value", "[RegistrationFile]\r\nFileName=\"C:\\a b.csv\"\r\n[RegistrationApp]\r\nFileName='x'\r\n",
+         true, "C:\\r.csv", true},
         {"a key line without a section", "FileName=stray\r\n[RegistrationFile]\r\nFileName=mine\r\n", true, "C:\\r.csv",
          true},
     };
     const std::vector<std::pair<std::string, std::string>> lookups = {
-        {"RegistrationFile", "FileName"}, {"REGISTRATIONFILE", "filename"}, {"RegistrationApp", "FileName"},
-        {"Z", "B"}, {"RegistrationFile", "Other"}, {"Missing", "FileName"}};
+        {"RegistrationFile", "FileName"}, {"REGISTRATIONFILE", "filename"}, {"RegistrationApp", "FileName"}, {"Z", "B"},
+        {"RegistrationFile", "Other"},    {"Missing", "FileName"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
@@ -186,7 +189,8 @@ TEST(IniAgreesWithTheSystem, ReadingAndWritingTheSameFiles) {
         for (const std::string& file : {ours, theirs})
             for (const auto& [section, key] : lookups) {
                 const std::string read = IniFile(file).ReadString(section, key, "(default)");
-                EXPECT_EQ(read, SystemRead(file, section, key)) << "reading [" << section << "] " << key << " of " << file;
+                EXPECT_EQ(read, SystemRead(file, section, key))
+                    << "reading [" << section << "] " << key << " of " << file;
                 if (section == "RegistrationFile" && key == "FileName") EXPECT_EQ(read, c.value) << file;
             }
     }

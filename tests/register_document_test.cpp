@@ -201,7 +201,8 @@ TEST_F(RegisterDocumentTest, RecordsAppendedWhileTheFileIsWrittenGoInWithoutStar
     doc.Store(Item("MINE"), false);
     EXPECT_EQ(appended, 1);
     // Its records follow this write's rows, as it wrote them.
-    EXPECT_EQ(ReadBytes(path), Line("A") + Line("B") + Line("MINE") + Line("APP1") + "\"LF\",\"\",\"K\",\"\",\"\",\"\"\n");
+    EXPECT_EQ(ReadBytes(path),
+              Line("A") + Line("B") + Line("MINE") + Line("APP1") + "\"LF\",\"\",\"K\",\"\",\"\",\"\"\n");
     EXPECT_EQ(Ids(), (std::vector<std::string>{"A", "B", "MINE", "APP1", "LF"}));
     EXPECT_FALSE(doc.ReloadIfChanged());  // the rows are the file's
     doc.duringReplace = nullptr;
@@ -452,7 +453,8 @@ TEST_F(RegisterDocumentTest, AReadingTellsHowFarItIsAndOneUnderWayForThePathGoes
     EXPECT_EQ(doc.Model().Size(), 20000u);
     // A reading of another path is let go without waiting for it.
     std::promise<void> never;
-    doc.TakeEarlyRead(RegisterDocument::StartReading(path, [held = never.get_future().share()] { held.wait_for(std::chrono::seconds(2)); }));
+    doc.TakeEarlyRead(RegisterDocument::StartReading(
+        path, [held = never.get_future().share()] { held.wait_for(std::chrono::seconds(2)); }));
     const auto before = std::chrono::steady_clock::now();
     doc.StartLoading(dir / "other.csv");
     EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(1));

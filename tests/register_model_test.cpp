@@ -92,8 +92,8 @@ TEST(RegisterModel, FillSkipsBlankLinesAndKeepsEverythingAfterThem) {
 TEST(RegisterModel, WritesCanonicalLinesAsReadAndOthersByTheWritingRules) {
     const std::string canonical = "\"A\",\"d\",\"K\"\"Q\",\"i\",\"e\",\"\xFF\xFE\"\r\n";
     const RegisterModel model = Filled(canonical + "B c,,x\n" + "\"C\",\"\",\"\",\"\",\"\",\"\",\"7\"\r\n");
-    EXPECT_EQ(model.ToText(), canonical + "\"B\",\"c\",\"\",\"x\",\"\",\"\"\r\n" +
-                                  "\"C\",\"\",\"\",\"\",\"\",\"\"\r\n");
+    EXPECT_EQ(model.ToText(),
+              canonical + "\"B\",\"c\",\"\",\"x\",\"\",\"\"\r\n" + "\"C\",\"\",\"\",\"\",\"\",\"\"\r\n");
 }
 
 TEST(RegisterModel, PictureRuleAtFourteenAndFifteenCharacters) {
@@ -101,13 +101,15 @@ TEST(RegisterModel, PictureRuleAtFourteenAndFifteenCharacters) {
     model.Append({"A", "", std::string(14, 'K'), "", "", ""});
     model.Append({"B", "", std::string(15, 'K'), "", "", ""});
     model.Append({"C", "", std::string(13, 'K') + "\"", "", "", ""});  // a quote is one character
-    model.Append({"D", "", std::string(7, 'K') + "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", "", "", ""});
+    model.Append(
+        {"D", "", std::string(7, 'K') + "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", "", "", ""});
     EXPECT_FALSE(model.HasLongKey(0));
     EXPECT_TRUE(model.HasLongKey(1));
     EXPECT_FALSE(model.HasLongKey(2));
     EXPECT_FALSE(model.HasLongKey(3));
     model.Append({"E", "", std::string(14, 'K') + "\"", "", "", ""});
-    model.Append({"F", "", std::string(7, 'K') + "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", "", "", ""});
+    model.Append({"F", "", std::string(7, 'K') + "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", "",
+                  "", ""});
     EXPECT_TRUE(model.HasLongKey(4));
     EXPECT_TRUE(model.HasLongKey(5));
     const RegisterModel loaded = Filled("A,d," + std::string(15, 'k') + "\r\n");
@@ -128,10 +130,9 @@ TEST(RegisterModel, FindByPrefixOrWholeIgnoringCase) {
         std::optional<size_t> row;
     };
     const std::vector<Case> cases = {
-        {"AB", false, 1},          {"ab", true, 2},         {"ABCDEFGHIJ", true, 1},
-        {"ABCDEFGHIJK", false, {}}, {"abcdefghi", false, 1}, {"XA", false, 0},
-        {"AB\"\"C", true, 3},      {"q\"z", true, 4},        {"", false, 0},
-        {"ZZ", false, {}},         {"ABCDEFGHIX", false, {}},
+        {"AB", false, 1},        {"ab", true, 2},   {"ABCDEFGHIJ", true, 1},   {"ABCDEFGHIJK", false, {}},
+        {"abcdefghi", false, 1}, {"XA", false, 0},  {"AB\"\"C", true, 3},      {"q\"z", true, 4},
+        {"", false, 0},          {"ZZ", false, {}}, {"ABCDEFGHIX", false, {}},
     };
     for (const auto& c : cases) EXPECT_EQ(model.Find(c.text, c.whole), c.row) << c.text << " " << c.whole;
 }
@@ -198,7 +199,8 @@ TEST(RegisterModel, SaveReplacesTheFileWholeKeepingItsMode) {
     model.Save(path);
     EXPECT_EQ(ReadBytes(path), "\"A\",\"\",\"\",\"\",\"\",\"\"\r\n\"B\",\"x\",\"\",\"\",\"\",\"\"\r\n");
 #ifdef _WIN32
-    EXPECT_EQ(::GetFileAttributesW(corv::win::Wide(path).c_str()), DWORD{FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE});
+    EXPECT_EQ(::GetFileAttributesW(corv::win::Wide(path).c_str()),
+              DWORD{FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE});
 #else
     struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
@@ -233,8 +235,7 @@ TEST(RegisterModel, FailedWriteKeepsTheChangeForTheNextWrite) {
     }
     ASSERT_EQ(model.Size(), 2u);
     model.Save(dir / "good.csv");
-    EXPECT_EQ(ReadBytes(dir / "good.csv"),
-              "\"A\",\"\",\"\",\"\",\"\",\"\"\r\n\"B\",\"\",\"\",\"\",\"\",\"\"\r\n");
+    EXPECT_EQ(ReadBytes(dir / "good.csv"), "\"A\",\"\",\"\",\"\",\"\",\"\"\r\n\"B\",\"\",\"\",\"\",\"\",\"\"\r\n");
 }
 
 #ifndef _WIN32  // symbolic links need a privilege on Windows
@@ -265,11 +266,11 @@ TEST(RegisterModel, TheStartOfAFieldIsCutBeforeACharacterItWouldSplit) {
     } cases[] = {
         {"abcdef", 4, "abcd"},
         {"ab", 4, "ab"},
-        {"abc\xC3\xA9", 4, "abc"},             // é would be cut in two
-        {"ab\xC3\xA9", 4, "ab\xC3\xA9"},       // é ends at the cut
+        {"abc\xC3\xA9", 4, "abc"},                          // é would be cut in two
+        {"ab\xC3\xA9", 4, "ab\xC3\xA9"},                    // é ends at the cut
         {"a\xE2\x82\xAC\xE2\x82\xAC", 5, "a\xE2\x82\xAC"},  // the second € would be cut
-        {"\xF0\x9F\x98\x80x", 3, ""},        // a four-byte character
-        {"a\"bc", 3, "a\"b"},                  // written doubled, counted once
+        {"\xF0\x9F\x98\x80x", 3, ""},                       // a four-byte character
+        {"a\"bc", 3, "a\"b"},                               // written doubled, counted once
     };
     for (const Case& c : cases) {
         std::string quoted;
@@ -292,41 +293,42 @@ TEST(RegisterModel, FillInPartsGivesTheRowsOfAPlainFill) {
     const std::vector<std::string> registers = {
         "",
         line,
-        line.substr(0, line.size() - 2),                     // no final line end
-        "\r\n\r\n" + line + "   \r\n\r\n" + line + "\r\n",   // blank lines around and between
-        line + line + line + line,                           // a line end at every border
-        line + "\"UNCLOSED,\"x\r\n" + line + "\"ALSO\r\n",   // unclosed quotes at the borders
-        "A B C D E F\nG,H\n" + line,                          // hand-written lines
+        line.substr(0, line.size() - 2),                    // no final line end
+        "\r\n\r\n" + line + "   \r\n\r\n" + line + "\r\n",  // blank lines around and between
+        line + line + line + line,                          // a line end at every border
+        line + "\"UNCLOSED,\"x\r\n" + line + "\"ALSO\r\n",  // unclosed quotes at the borders
+        "A B C D E F\nG,H\n" + line,                        // hand-written lines
         many,
-        many + "\"\xC9T\xC9\",\"d\",\"K\",\"S\",\"\",\"\"\r\n",  // Windows-1252, only in the last part
+        many + "\"\xC9T\xC9\",\"d\",\"K\",\"S\",\"\",\"\"\r\n",                 // Windows-1252, only in the last part
         "\"\xC3\x89T\",\"d\",\"\xC3\x89\xC3\x89\",\"S\",\"\",\"\"\r\n" + many,  // UTF-8, only in the first
-        many + "\"\xC3\n\x89\",\"d\",\"K\",\"S\",\"\",\"\"\n" + many,  // a sequence cut by a line end
-        "\n\n\x0B\x8A\n\x0A\x8A\x0B\n\x09\x0B\n" + line + "\x0A\x0A\x0A\x0A\x0A\x0A\x0A\x0A\x0A",  // bytes next to a line end's
+        many + "\"\xC3\n\x89\",\"d\",\"K\",\"S\",\"\",\"\"\n" + many,           // a sequence cut by a line end
+        "\n\n\x0B\x8A\n\x0A\x8A\x0B\n\x09\x0B\n" + line +
+            "\x0A\x0A\x0A\x0A\x0A\x0A\x0A\x0A\x0A",  // bytes next to a line end's
     };
     for (size_t r = 0; r < registers.size(); ++r) {
         const RegisterText text = RegisterText::FromBytes(registers[r]);
         RegisterModel plain;
         plain.Fill(text, 1);
         for (const bool fromBytes : {false, true})
-        for (unsigned parts : {1u, 2u, 3u, 4u, 7u, 64u}) {
-            SCOPED_TRACE("register " + std::to_string(r) + ", " + std::to_string(parts) + " parts" +
-                         (fromBytes ? ", lines found in the bytes" : ""));
-            RegisterModel split;
-            if (fromBytes)
-                split.Fill(text.Bytes(), parts);
-            else
-                split.Fill(text, parts);
-            ASSERT_EQ(split.Size(), plain.Size());
-            EXPECT_EQ(split.TextEncoding(), text.TextEncoding());  // as found over the whole text at once
-            EXPECT_EQ(split.ToText(), plain.ToText());
-            for (size_t row = 0; row < plain.Size(); ++row) {
-                EXPECT_EQ(split.Field(row, 0), plain.Field(row, 0));
-                EXPECT_EQ(split.HasLongKey(row), plain.HasLongKey(row));
-                EXPECT_EQ(split.WrittenLine(row), plain.WrittenLine(row));
+            for (unsigned parts : {1u, 2u, 3u, 4u, 7u, 64u}) {
+                SCOPED_TRACE("register " + std::to_string(r) + ", " + std::to_string(parts) + " parts" +
+                             (fromBytes ? ", lines found in the bytes" : ""));
+                RegisterModel split;
+                if (fromBytes)
+                    split.Fill(text.Bytes(), parts);
+                else
+                    split.Fill(text, parts);
+                ASSERT_EQ(split.Size(), plain.Size());
+                EXPECT_EQ(split.TextEncoding(), text.TextEncoding());  // as found over the whole text at once
+                EXPECT_EQ(split.ToText(), plain.ToText());
+                for (size_t row = 0; row < plain.Size(); ++row) {
+                    EXPECT_EQ(split.Field(row, 0), plain.Field(row, 0));
+                    EXPECT_EQ(split.HasLongKey(row), plain.HasLongKey(row));
+                    EXPECT_EQ(split.WrittenLine(row), plain.WrittenLine(row));
+                }
+                for (const char* wanted : {"R4", "ID", "UNC", "A", "G", "ZZ"})
+                    EXPECT_EQ(split.Find(wanted, false), plain.Find(wanted, false)) << wanted;
             }
-            for (const char* wanted : {"R4", "ID", "UNC", "A", "G", "ZZ"})
-                EXPECT_EQ(split.Find(wanted, false), plain.Find(wanted, false)) << wanted;
-        }
     }
 }
 
@@ -341,7 +343,8 @@ TEST(RegisterModel, RowsWhoseFactsAreStillTakenCanBeMovedReplacedAndDropped) {
     plain.Fill(text, 1);
     auto check = [&](const RegisterModel& model) {
         ASSERT_EQ(model.Size(), plain.Size());
-        for (size_t row : {size_t{0}, size_t{5}, size_t{199999}}) EXPECT_EQ(model.HasLongKey(row), plain.HasLongKey(row));
+        for (size_t row : {size_t{0}, size_t{5}, size_t{199999}})
+            EXPECT_EQ(model.HasLongKey(row), plain.HasLongKey(row));
         EXPECT_EQ(model.Find("id19999", true), std::optional<size_t>(19999));
         EXPECT_EQ(model.ToText(), plain.ToText());
     };

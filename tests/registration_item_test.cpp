@@ -27,13 +27,14 @@ TEST_P(ReadingRules, GivesTheSixFields) {
 INSTANTIATE_TEST_SUITE_P(
     Lines, ReadingRules,
     ::testing::Values(
-        ReadCase{"Written", R"("A1","01/02/2026","KEY","Pro","a@b.c","hello")",
+        ReadCase{"Written",
+                 R"("A1","01/02/2026","KEY","Pro","a@b.c","hello")",
                  {"A1", "01/02/2026", "KEY", "Pro", "a@b.c", "hello"}},
-        ReadCase{"CommasAndBlanksInsideQuotes", R"("A, B","","k","","","x , y z")",
-                 {"A, B", "", "k", "", "", "x , y z"}},
+        ReadCase{
+            "CommasAndBlanksInsideQuotes", R"("A, B","","k","","","x , y z")", {"A, B", "", "k", "", "", "x , y z"}},
         ReadCase{"DoubledQuotes", R"("say ""hi""","","""","","","")", {"say \"hi\"", "", "\"", "", "", ""}},
-        ReadCase{"UnquotedBlankSplits", "A1,date,key,impl,mail,two words",
-                 {"A1", "date", "key", "impl", "mail", "two"}},
+        ReadCase{
+            "UnquotedBlankSplits", "A1,date,key,impl,mail,two words", {"A1", "date", "key", "impl", "mail", "two"}},
         ReadCase{"SeventhFieldIgnored", R"("1","2","3","4","5","6","7")", {"1", "2", "3", "4", "5", "6"}},
         ReadCase{"LeadingBlanksAndControls", "  \t\"A\" , \"B\"", {"A", "B"}},
         ReadCase{"TwoCommasGiveEmptyField", "a,,c", {"a", "", "c"}},
@@ -41,8 +42,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"ShortLineGetsEmptyFields", R"("ID","d")", {"ID", "d"}},
         ReadCase{"UnclosedQuoteKeepsRest", R"("ID","d","open, key stays)", {"ID", "d", "open, key stays"}},
         ReadCase{"CarriageReturnIsBlank", "\"A\"\r", {"A"}},
-        ReadCase{"EightBitBytesKept", "\"\xE9t\xE9\",\"\xFF\"", {"\xE9t\xE9", "\xFF"}},
-        ReadCase{"Empty", "", {}}),
+        ReadCase{"EightBitBytesKept", "\"\xE9t\xE9\",\"\xFF\"", {"\xE9t\xE9", "\xFF"}}, ReadCase{"Empty", "", {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WritingRules, QuotesEveryFieldAndDoublesQuotes) {
@@ -57,8 +57,7 @@ TEST(WritingRules, WrittenLineReadsBackUnchanged) {
         {"", "", "", "", "", ""},
         {" lead", "trail ", "\t", ",", "\"", "\xC3\xA9\xFF"},
     };
-    for (const auto& item : items)
-        EXPECT_EQ(corv::ParseRegistrationLine(corv::FormatRegistrationLine(item)), item);
+    for (const auto& item : items) EXPECT_EQ(corv::ParseRegistrationLine(corv::FormatRegistrationLine(item)), item);
 }
 
 TEST(BlankLines, OnlyCharactersUpToBlankCount) {

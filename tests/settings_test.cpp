@@ -89,12 +89,14 @@ TEST_F(StartupFixture, NoSettingsFileFallsBackToTheDefaultAndWritesOnlyIt) {
     ReadSettings(ini, paths, options);
     EXPECT_EQ(options.RegistrationFile, paths.DefaultRegisterFile);
     EXPECT_EQ(options.RegistrationApp, "");
-    EXPECT_EQ(ReadBytes(paths.SettingsFile), "[RegistrationFile]" + std::string(kLineEnd) + "FileName=" + dir.Path() + P("/bin/../LOG/REGLIST.CSV") + kLineEnd);
+    EXPECT_EQ(ReadBytes(paths.SettingsFile), "[RegistrationFile]" + std::string(kLineEnd) + "FileName=" + dir.Path() +
+                                                 P("/bin/../LOG/REGLIST.CSV") + kLineEnd);
     EXPECT_FALSE(std::filesystem::exists(paths.DefaultRegisterFile));
 }
 
 TEST_F(StartupFixture, MissingRegisterIsCorrectedAndTheAppIsKept) {
-    WriteBytes(paths.SettingsFile, "[RegistrationFile]\nFileName=/gone.csv\n[RegistrationApp]\nFileName=/usr/bin/app\n");
+    WriteBytes(paths.SettingsFile,
+               "[RegistrationFile]\nFileName=/gone.csv\n[RegistrationApp]\nFileName=/usr/bin/app\n");
     IniFile ini(paths.SettingsFile);
     OptionStrc options;
     ReadSettings(ini, paths, options);
@@ -131,15 +133,15 @@ TEST_F(StartupFixture, OptionsOkReloadsOnlyOnAnExactChangeToAnExistingFile) {
         bool reload;
     };
     const std::vector<Case> cases = {
-        {dir / "Reg.csv", dir / "Reg.csv", false},         // unchanged
-        {dir / "Reg.csv", dir / "reg.csv", true},          // letter case alone counts
-        {dir / "Reg.csv", dir / "new.csv", false},         // no file there
+        {dir / "Reg.csv", dir / "Reg.csv", false},  // unchanged
+        {dir / "Reg.csv", dir / "reg.csv", true},   // letter case alone counts
+        {dir / "Reg.csv", dir / "new.csv", false},  // no file there
 #ifdef _WIN32
-        {dir / "Reg.csv", dir / "Reg.csv ", true},         // kept as typed; Windows finds the file without the blank
+        {dir / "Reg.csv", dir / "Reg.csv ", true},  // kept as typed; Windows finds the file without the blank
 #else
-        {dir / "Reg.csv", dir / "Reg.csv ", false},        // kept as typed, untrimmed, no file
+        {dir / "Reg.csv", dir / "Reg.csv ", false},  // kept as typed, untrimmed, no file
 #endif
-        {dir / "Reg.csv", "", false},                      // empty accepted
+        {dir / "Reg.csv", "", false},  // empty accepted
     };
     for (const auto& c : cases) {
         IniFile ini(paths.SettingsFile);
@@ -147,7 +149,8 @@ TEST_F(StartupFixture, OptionsOkReloadsOnlyOnAnExactChangeToAnExistingFile) {
         EXPECT_EQ(ApplyOptions(ini, options, c.typed, " app "), c.reload) << c.typed;
         EXPECT_EQ(options.RegistrationFile, c.typed);
         EXPECT_EQ(options.RegistrationApp, " app ");
-        EXPECT_EQ(ini.ReadString("RegistrationFile", "FileName", "?"), c.typed.substr(0, c.typed.find_last_not_of(' ') + 1));
+        EXPECT_EQ(ini.ReadString("RegistrationFile", "FileName", "?"),
+                  c.typed.substr(0, c.typed.find_last_not_of(' ') + 1));
     }
 }
 

@@ -32,7 +32,8 @@ using test::Item;
 using test::Line;
 
 int64_t Now() {
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
 }
 
 std::string LockFile(const std::string& user, const std::string& host, int64_t pid, int64_t since) {

@@ -34,7 +34,9 @@ protected:
     void TearDown() override { ::setenv("PATH", oldPath.c_str(), 1); }
 
     void Recorder(const std::string& path) {
-        WriteBytes(path, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.tmp\"\nmv \"$0.tmp\" \"$0.args\"\n");
+        WriteBytes(
+            path,
+            "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.tmp\"\nmv \"$0.tmp\" \"$0.args\"\n");
         ::chmod(path.c_str(), 0755);
     }
     // The arguments a stand-in received, once it has run.
@@ -83,7 +85,8 @@ TEST_F(ShellTest, DocumentThatIsNoProgramOpensThroughTheDesktop) {
 TEST_F(ShellTest, TheHelpViewerIsGivenTheParameterAsOneArgument) {
     const std::string parameter = HelpParameter("/opt/my tools/Help/Orrin.chm", "Corvane Manager - E-mail|");
     shell->ShowHelp(parameter);
-    EXPECT_EQ(Arguments(dir / "corvhelp"), "mk:@MSITStore:/opt/my tools/Help/Orrin.chm::/Corvane Manager - E-mail.htm\n");
+    EXPECT_EQ(Arguments(dir / "corvhelp"),
+              "mk:@MSITStore:/opt/my tools/Help/Orrin.chm::/Corvane Manager - E-mail.htm\n");
 }
 
 }  // namespace

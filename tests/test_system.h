@@ -90,7 +90,8 @@ public:
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         PROCESS_INFORMATION process{};
-        if (::CreateProcessW(win::Wide(self).c_str(), wideLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+        if (::CreateProcessW(win::Wide(self).c_str(), wideLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                             &startup, &process)) {
             ::CloseHandle(process.hThread);
             m_process = process.hProcess;
         }
@@ -107,9 +108,7 @@ public:
         }
 #endif
     }
-    ~ChildProcess() {
-        Kill();
-    }
+    ~ChildProcess() { Kill(); }
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 

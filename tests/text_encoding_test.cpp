@@ -54,11 +54,11 @@ TEST(TextEncoding, CapitalsOfLatinLettersKeepTheirLength) {
     };
     const std::vector<Case> cases = {
         {"abc12", Encoding::Utf8, "ABC12"},
-        {"caf\xC3\xA9 \xC3\xBF", Encoding::Utf8, "CAF\xC3\x89 \xC5\xB8"},     // ÿ becomes Ÿ: another first byte
-        {"\xC5\x93\xC4\x8D", Encoding::Utf8, "\xC5\x92\xC4\x8C"},              // œ č
+        {"caf\xC3\xA9 \xC3\xBF", Encoding::Utf8, "CAF\xC3\x89 \xC5\xB8"},  // ÿ becomes Ÿ: another first byte
+        {"\xC5\x93\xC4\x8D", Encoding::Utf8, "\xC5\x92\xC4\x8C"},          // œ č
         {"caf\xE9 \xFF \x9C \x9A", Encoding::CodePage, "CAF\xC9 \x9F \x8C \x8A"},
-        {"\xF7\xDF", Encoding::CodePage, "\xF7\xDF"},                       // ÷ and ß stay
-        {"\xC3", Encoding::Utf8, "\xC3"},                                      // a cut sequence stays
+        {"\xF7\xDF", Encoding::CodePage, "\xF7\xDF"},  // ÷ and ß stay
+        {"\xC3", Encoding::Utf8, "\xC3"},              // a cut sequence stays
     };
     for (const auto& c : cases) {
         const std::string upper = FoldToUpper(c.bytes, c.encoding);

@@ -10,7 +10,8 @@ RegisterListView::Place RegisterListView::NotePlace() const {
     const long focused = GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED);
     if (focused >= 0 && static_cast<size_t>(focused) < m_model.Size()) place.focused = m_model.Field(focused, 0);
     place.topRow = GetTopItem();
-    if (place.topRow >= 0 && static_cast<size_t>(place.topRow) < m_model.Size()) place.top = m_model.Field(place.topRow, 0);
+    if (place.topRow >= 0 && static_cast<size_t>(place.topRow) < m_model.Size())
+        place.top = m_model.Field(place.topRow, 0);
     return place;
 }
 

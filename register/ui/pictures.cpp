@@ -40,24 +40,24 @@ wxBitmap CardBitmap(int size, bool yellow) {
 
 wxBitmap ListPictureBitmap(ListPicture picture, int size) {
     switch (picture) {
-        case kGreyCard: return CardBitmap(size, false);
-        case kYellowCard: return CardBitmap(size, true);
-        case kEnvelope:
-            return Draw(size, [](wxDC& dc, int s) {
-                const double k = s / 16.0;
-                dc.SetPen(wxPen(wxColour(60, 80, 140), std::max(1, int(k))));
-                dc.SetBrush(wxBrush(wxColour(235, 240, 255)));
-                dc.DrawRectangle(int(1 * k), int(3 * k), int(14 * k), int(10 * k));
-                dc.DrawLine(int(1 * k), int(3 * k), int(8 * k), int(9 * k));
-                dc.DrawLine(int(8 * k), int(9 * k), int(15 * k), int(3 * k));
-            });
-        case kDeletePicture:
-            return Draw(size, [](wxDC& dc, int s) {
-                const double k = s / 16.0;
-                dc.SetPen(wxPen(wxColour(200, 30, 30), int(3 * k)));
-                dc.DrawLine(int(3 * k), int(3 * k), int(13 * k), int(13 * k));
-                dc.DrawLine(int(13 * k), int(3 * k), int(3 * k), int(13 * k));
-            });
+    case kGreyCard: return CardBitmap(size, false);
+    case kYellowCard: return CardBitmap(size, true);
+    case kEnvelope:
+        return Draw(size, [](wxDC& dc, int s) {
+            const double k = s / 16.0;
+            dc.SetPen(wxPen(wxColour(60, 80, 140), std::max(1, int(k))));
+            dc.SetBrush(wxBrush(wxColour(235, 240, 255)));
+            dc.DrawRectangle(int(1 * k), int(3 * k), int(14 * k), int(10 * k));
+            dc.DrawLine(int(1 * k), int(3 * k), int(8 * k), int(9 * k));
+            dc.DrawLine(int(8 * k), int(9 * k), int(15 * k), int(3 * k));
+        });
+    case kDeletePicture:
+        return Draw(size, [](wxDC& dc, int s) {
+            const double k = s / 16.0;
+            dc.SetPen(wxPen(wxColour(200, 30, 30), int(3 * k)));
+            dc.DrawLine(int(3 * k), int(3 * k), int(13 * k), int(13 * k));
+            dc.DrawLine(int(13 * k), int(3 * k), int(3 * k), int(13 * k));
+        });
     }
     return wxBitmap();
 }

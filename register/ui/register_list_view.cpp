@@ -13,13 +13,13 @@
 namespace corv {
 
 namespace {
-const char* const kColumnCaptions[6] = {"Registration ID", "Reg-Date", "License Key",
-                                        "Implementation", "E-mail Address", "Note"};
+const char* const kColumnCaptions[6] = {"Registration ID", "Reg-Date",       "License Key",
+                                        "Implementation",  "E-mail Address", "Note"};
 }
 
 RegisterListView::RegisterListView(wxWindow* parent, const RegisterModel& model)
-    : wxListCtrl(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                 wxLC_REPORT | wxLC_VIRTUAL | wxBORDER_NONE, wxDefaultValidator, "ListViewList"),
+    : wxListCtrl(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_VIRTUAL | wxBORDER_NONE,
+                 wxDefaultValidator, "ListViewList"),
       m_model(model) {
     SetFont(wxFont(wxFontInfo(8).Family(wxFONTFAMILY_SWISS)));
     AssignImageList(MakeListPictures(FromDIP(16)), wxIMAGE_LIST_SMALL);
@@ -99,7 +99,7 @@ RegisterListView::~RegisterListView() = default;
 
 wxString RegisterListView::ColumnCaption(int column) const {
     return column >= 0 && column < static_cast<int>(std::size(kColumnCaptions)) ? wxString(kColumnCaptions[column])
-                                                                               : wxString();
+                                                                                : wxString();
 }
 
 long RegisterListView::FocusedRow() const {
@@ -164,13 +164,19 @@ bool RegisterListView::ExtendSelection(const wxKeyEvent& event) {
     const long page = std::max(1, GetCountPerPage() - 1);
     long next;
     switch (key) {
-        case WXK_UP: case WXK_NUMPAD_UP: next = current - 1; break;
-        case WXK_DOWN: case WXK_NUMPAD_DOWN: next = current + 1; break;
-        case WXK_PAGEUP: case WXK_NUMPAD_PAGEUP: next = current - page; break;
-        case WXK_PAGEDOWN: case WXK_NUMPAD_PAGEDOWN: next = current + page; break;
-        case WXK_HOME: case WXK_NUMPAD_HOME: next = 0; break;
-        case WXK_END: case WXK_NUMPAD_END: next = count - 1; break;
-        default: return false;
+    case WXK_UP:
+    case WXK_NUMPAD_UP: next = current - 1; break;
+    case WXK_DOWN:
+    case WXK_NUMPAD_DOWN: next = current + 1; break;
+    case WXK_PAGEUP:
+    case WXK_NUMPAD_PAGEUP: next = current - page; break;
+    case WXK_PAGEDOWN:
+    case WXK_NUMPAD_PAGEDOWN: next = current + page; break;
+    case WXK_HOME:
+    case WXK_NUMPAD_HOME: next = 0; break;
+    case WXK_END:
+    case WXK_NUMPAD_END: next = count - 1; break;
+    default: return false;
     }
     next = std::clamp(next, 0L, count - 1);
     const long anchor = m_anchor >= 0 && m_anchor < count ? m_anchor : current;
@@ -187,8 +193,8 @@ bool RegisterListView::ExtendSelection(const wxKeyEvent& event) {
 
 void RegisterListView::OnKeyDown(wxKeyEvent& event) {
     const int key = event.GetKeyCode();
-    const bool menuKey = key == WXK_MENU || key == WXK_WINDOWS_MENU ||
-                         (key == WXK_F10 && event.GetModifiers() == wxMOD_SHIFT);
+    const bool menuKey =
+        key == WXK_MENU || key == WXK_WINDOWS_MENU || (key == WXK_F10 && event.GetModifiers() == wxMOD_SHIFT);
     if (ExtendSelection(event)) return;
     // Enter puts the focused row on the screen, selected or not (the lists
     // themselves pass Enter on only for a selected row).
@@ -201,7 +207,8 @@ void RegisterListView::OnKeyDown(wxKeyEvent& event) {
     }
     if (!menuKey) {
         // A move without Shift makes the row moved to the anchor.
-        if (!event.ShiftDown()) CallAfter([this] { m_anchor = GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED); });
+        if (!event.ShiftDown())
+            CallAfter([this] { m_anchor = GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED); });
         event.Skip();
         return;
     }
@@ -255,7 +262,8 @@ void RegisterListView::ShowNoRows() {
 std::vector<size_t> RegisterListView::SelectedRows() const {
     std::vector<size_t> rows;
     rows.reserve(SelectedCount());
-    for (long item = GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); item != -1; item = GetNextItem(item, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED))
+    for (long item = GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); item != -1;
+         item = GetNextItem(item, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED))
         rows.push_back(static_cast<size_t>(item));
     return rows;
 }
@@ -305,9 +313,7 @@ int RegisterListView::OnGetItemImage(long item) const {
     return m_model.HasLongKey(static_cast<size_t>(item)) ? kYellowCard : kGreyCard;
 }
 
-wxItemAttr* RegisterListView::OnGetItemAttr(long item) const {
-    return item == m_hotRow ? &m_hotAttr : nullptr;
-}
+wxItemAttr* RegisterListView::OnGetItemAttr(long item) const { return item == m_hotRow ? &m_hotAttr : nullptr; }
 
 void RegisterListView::OnMouseMove(wxMouseEvent& event) {
     event.Skip();

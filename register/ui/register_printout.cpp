@@ -40,7 +40,10 @@ std::vector<wxString> RegisterPrintout::Wrap(const wxString& line, int width,
         size_t low = 1, high = rest.length();
         while (low < high) {
             const size_t mid = (low + high + 1) / 2;
-            if (measure(rest.Left(mid)) <= width) low = mid; else high = mid - 1;
+            if (measure(rest.Left(mid)) <= width)
+                low = mid;
+            else
+                high = mid - 1;
         }
         size_t cut = low;
         const size_t blank = rest.Left(low + 1).find_last_of(' ');
@@ -75,7 +78,8 @@ void RegisterPrintout::OnPreparePrinting() {
     m_linesPerPage = std::max(1, height / m_lineHeight);
     const auto measure = [dc](const wxString& s) { return static_cast<int>(dc->GetTextExtent(s).x); };
     for (size_t i = 0; i < text.LineCount(); ++i)
-        for (wxString& piece : Wrap(ToDisplay(text.Line(i), text.TextEncoding()), width, measure)) m_printed.push_back(std::move(piece));
+        for (wxString& piece : Wrap(ToDisplay(text.Line(i), text.TextEncoding()), width, measure))
+            m_printed.push_back(std::move(piece));
 }
 
 bool RegisterPrintout::HasPage(int page) {

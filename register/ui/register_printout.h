@@ -37,7 +37,7 @@ private:
     std::function<void()> m_nothingToPrint;
     bool m_prepared = false;
     bool m_nothing = false;
-    std::vector<wxString> m_printed; // the text's lines as shown, after wrapping
+    std::vector<wxString> m_printed;  // the text's lines as shown, after wrapping
     int m_linesPerPage = 1;
     int m_lineHeight = 1;
     wxPoint m_origin;

@@ -82,7 +82,9 @@ bool FakeDialogs::Print(wxWindow* parent, wxPrintDialogData& data, wxPrintout& p
     const std::string answer =
         "(sent=0; for i in $(seq 120); do"
         " w=$(xdotool search --onlyvisible --name '^Print$' 2>/dev/null | tail -n 1);"
-        " if [ -n \"$w\" ]; then sleep 1; xdotool windowfocus --sync \"$w\" key " + key + " && sent=1;"
+        " if [ -n \"$w\" ]; then sleep 1; xdotool windowfocus --sync \"$w\" key " +
+        key +
+        " && sent=1;"
         " elif [ $sent = 1 ]; then exit 0; fi; sleep 0.25; done) >/dev/null 2>&1 &";
     if (std::system(answer.c_str()) != 0) ADD_FAILURE() << "cannot answer the print dialog";
     wxPrinter printer(&data);
@@ -161,8 +163,8 @@ std::string SampleRegister(int rows) {
     std::string out;
     for (int i = 1; i <= rows; ++i) {
         const std::string n = std::to_string(i);
-        out += "\"ID" + n + "\",\"0" + std::to_string(i % 9 + 1) + "/01/2026\",\"KEY-" + n + "\",\"Professional\",\"user" +
-               n + "@example.com\",\"note " + n + "\"\r\n";
+        out += "\"ID" + n + "\",\"0" + std::to_string(i % 9 + 1) + "/01/2026\",\"KEY-" + n +
+               "\",\"Professional\",\"user" + n + "@example.com\",\"note " + n + "\"\r\n";
     }
     return out;
 }

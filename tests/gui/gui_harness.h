@@ -60,8 +60,7 @@ struct ShownBox {
 };
 class ExpectBox : public wxExpectModalBase<wxMessageDialog, ExpectBox> {
 public:
-    ExpectBox(int answer, std::shared_ptr<ShownBox> record = nullptr)
-        : m_answer(answer), m_record(std::move(record)) {}
+    ExpectBox(int answer, std::shared_ptr<ShownBox> record = nullptr) : m_answer(answer), m_record(std::move(record)) {}
 
 protected:
     int OnInvoked(wxMessageDialog* box) const override {
@@ -113,13 +112,13 @@ public:
 // Records what the program hands to the desktop instead of doing it.
 class RecordingShell : public ShellService {
 public:
-    std::vector<std::string> opened;                              // Open targets, in order
-    std::vector<std::string> runs;                                // Run paths
-    std::vector<std::pair<std::string, std::string>> helpPages;   // help file, page
+    std::vector<std::string> opened;                             // Open targets, in order
+    std::vector<std::string> runs;                               // Run paths
+    std::vector<std::pair<std::string, std::string>> helpPages;  // help file, page
 
     void Open(const std::string& target) override { opened.push_back(target); }
     void Run(const std::string& path) override { runs.push_back(path); }
-    std::vector<std::string> helpParameters;                      // ShowHelp, as given
+    std::vector<std::string> helpParameters;  // ShowHelp, as given
     // Each parameter read back as its help file and page.
     void ShowHelp(const std::string& parameter) override {
         helpParameters.push_back(parameter);

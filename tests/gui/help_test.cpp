@@ -62,7 +62,8 @@ TEST_F(HelpTest, F1OpensTheTopicOfTheFocusedControl) {
     EXPECT_EQ(F1On(view->EditRegID), "");
     EXPECT_TRUE(shell.opened.empty());
     // The viewer is given the parameter itself, joined as plain text.
-    EXPECT_EQ(shell.helpParameters.back(), "mk:@MSITStore:" + frame->Paths().HelpFile + "::/Corvane Manager - E-mail.htm");
+    EXPECT_EQ(shell.helpParameters.back(),
+              "mk:@MSITStore:" + frame->Paths().HelpFile + "::/Corvane Manager - E-mail.htm");
 }
 
 TEST_F(HelpTest, ContentsOpensTheHelpFileItself) {
@@ -165,7 +166,8 @@ TEST_F(HelpTest, AboutLinksAreReachedWithTabOpenWithEnterOrAClickAndFollowTheNam
     Pump(50);
     sim.MouseClick();
     Pump(150);
-    EXPECT_EQ(shell.opened, (std::vector<std::string>{"https://www.corvane.example/", "mailto:service@corvane.example"}));
+    EXPECT_EQ(shell.opened,
+              (std::vector<std::string>{"https://www.corvane.example/", "mailto:service@corvane.example"}));
     about->Hide();
 }
 #endif

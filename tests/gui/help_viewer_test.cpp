@@ -94,7 +94,8 @@ TEST_F(HelpViewerTest, LinksBackForwardAndSearch) {
 
     viewer->Search("messenger");
     std::vector<wxString> found;
-    for (unsigned i = 0; i < viewer->SearchResults()->GetCount(); ++i) found.push_back(viewer->SearchResults()->GetString(i));
+    for (unsigned i = 0; i < viewer->SearchResults()->GetCount(); ++i)
+        found.push_back(viewer->SearchResults()->GetString(i));
     EXPECT_NE(std::find(found.begin(), found.end(), "E-mail"), found.end());
     EXPECT_EQ(std::find(found.begin(), found.end(), "Options"), found.end());
 }
@@ -132,7 +133,10 @@ TEST(HelpViewerProcess, F1OnTheListReachesTheViewerAtItsPage) {
               0);
     EXPECT_TRUE(WaitUntil([&] { return !window("^Corvane Manager - Registration List$").empty(); }, 8000));
     // Contents: the same window, now at the start page.
-    EXPECT_EQ(std::system(("xdotool windowactivate --sync " + id + " && xdotool key alt+h && sleep 0.3 && xdotool key c").c_str()), 0);
+    EXPECT_EQ(
+        std::system(
+            ("xdotool windowactivate --sync " + id + " && xdotool key alt+h && sleep 0.3 && xdotool key c").c_str()),
+        0);
     // The viewer's window leaves the Registration List page for the start page.
     EXPECT_TRUE(WaitUntil([&] { return window("^Corvane Manager - Registration List$").empty(); }, 4000));
     Pump(500);

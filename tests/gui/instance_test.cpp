@@ -59,10 +59,12 @@ protected:
         return pid;
     }
     std::string WindowOf(pid_t pid) {
-        return Output("xdotool search --all --onlyvisible --pid " + std::to_string(pid) + " --name '^Corvane Manager$' 2>/dev/null | head -1");
+        return Output("xdotool search --all --onlyvisible --pid " + std::to_string(pid) +
+                      " --name '^Corvane Manager$' 2>/dev/null | head -1");
     }
     std::string MainWindowOf(pid_t pid) {
-        return Output("xdotool search --all --pid " + std::to_string(pid) + " --name '^Corvane Manager$' 2>/dev/null | head -1");
+        return Output("xdotool search --all --pid " + std::to_string(pid) +
+                      " --name '^Corvane Manager$' 2>/dev/null | head -1");
     }
     bool Viewable(const std::string& window) {
         return Output("xwininfo -id " + window + " | grep 'Map State'").find("IsViewable") != std::string::npos;
@@ -113,12 +115,18 @@ TEST_F(InstanceTest, OpenOptionsDialogIsBroughtToTheFront) {
     Output("xdotool windowactivate --sync " + window + " key alt+t");
     Pump(300);
     Output("xdotool key o");
-    ASSERT_TRUE(WaitUntil([&] { return Output("xdotool getactivewindow getwindowname 2>/dev/null") == "Options"; }, 3000));
+    ASSERT_TRUE(
+        WaitUntil([&] { return Output("xdotool getactivewindow getwindowname 2>/dev/null") == "Options"; }, 3000));
     // Another program takes the focus.
     const pid_t other = Spawn({BuildBin("corvmsg")});
     started.push_back(other);
     std::string otherWindow;
-    ASSERT_TRUE(WaitUntil([&] { return !(otherWindow = Output("xdotool search --onlyvisible --name '^Corvane Messenger$' | head -1")).empty(); }, 5000));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return !(otherWindow = Output("xdotool search --onlyvisible --name '^Corvane Messenger$' | head -1"))
+                        .empty();
+        },
+        5000));
     Output("xdotool windowactivate --sync " + otherWindow);
     ASSERT_EQ(ActiveWindow(), otherWindow);
 
@@ -141,7 +149,8 @@ TEST_F(InstanceTest, AnyCommandOnTheTopicRaisesEvenAfterBrokenConnections) {
     // One connection that never speaks, one that announces a huge command, one
     // with a wrong greeting; all stay open while a real client comes.
     std::vector<int> broken;
-    for (const std::string& bytes : {std::string(), std::string("\xf0\xff\xff\xffX", 5), std::string("\x05\0\0\0Chello", 10)}) {
+    for (const std::string& bytes :
+         {std::string(), std::string("\xf0\xff\xff\xffX", 5), std::string("\x05\0\0\0Chello", 10)}) {
         const int fd = ConnectRaw(socket);
         ASSERT_GE(fd, 0);
         ASSERT_EQ(::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
@@ -241,21 +250,26 @@ TEST_F(InstanceTest, ARegisterThatCannotBeReadIsReportedOverTheWindowAsAtAPlainS
     started.push_back(pid);
     // The window and the box over it, both titled as the program; the box is
     // the one that stands for another (its only button OK).
-    const std::string visible = "xdotool search --all --onlyvisible --pid " + std::to_string(pid) + " --name '^Corvane Manager$'";
+    const std::string visible =
+        "xdotool search --all --onlyvisible --pid " + std::to_string(pid) + " --name '^Corvane Manager$'";
     std::string box, window;
-    ASSERT_TRUE(WaitUntil([&] {
-        std::istringstream windows(Output(visible));
-        box.clear();
-        window.clear();
-        for (std::string w; windows >> w;)
-            (Output("xprop -id " + w + " WM_TRANSIENT_FOR").find("window id") != std::string::npos ? box : window) = w;
-        return !box.empty() && !window.empty();
-    }, 8000));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            std::istringstream windows(Output(visible));
+            box.clear();
+            window.clear();
+            for (std::string w; windows >> w;)
+                (Output("xprop -id " + w + " WM_TRANSIENT_FOR").find("window id") != std::string::npos ? box : window) =
+                    w;
+            return !box.empty() && !window.empty();
+        },
+        8000));
     Output("xdotool windowactivate --sync " + box + " key Return");
     ASSERT_TRUE(WaitUntil([&] { return Output(visible + " | wc -l") == "1"; }, 5000));
     EXPECT_EQ(WindowOf(pid), window);
     Pump(300);
-    const int width = std::stoi(Output("xdotool getwindowgeometry " + window + " | sed -n 's/.*Geometry: \\([0-9]*\\)x.*/\\1/p'"));
+    const int width =
+        std::stoi(Output("xdotool getwindowgeometry " + window + " | sed -n 's/.*Geometry: \\([0-9]*\\)x.*/\\1/p'"));
     EXPECT_LT(width, 1000) << "a start-up that failed leaves the window at its design size, not maximised";
     EXPECT_FALSE(WaitExit(pid, 300).has_value());
 }

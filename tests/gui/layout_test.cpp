@@ -37,8 +37,9 @@ void ExpectCaptionsFit(wxWindow* root) {
 }
 
 TEST_F(TextFits, ColumnsStatusPanelsAndTheSearchBox) {
-    WriteRegister("\"ABCDEFGHIJKLMNOPQRSTU\",\"28/12/2026\",\"ABCDE-FGHIJ-KLMNO\",\"Site License\","
-                  "\"someone@example.com\",\"n\"\r\n");
+    WriteRegister(
+        "\"ABCDEFGHIJKLMNOPQRSTU\",\"28/12/2026\",\"ABCDE-FGHIJ-KLMNO\",\"Site License\","
+        "\"someone@example.com\",\"n\"\r\n");
     Start();
     auto* list = frame->FrameList()->ListViewList;
     const wxFont header = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);

@@ -168,8 +168,8 @@ TEST_F(ListTest, ClickOnEmptySpaceRefreshesOnly) {
 }
 
 TEST_F(ListTest, PictureByLicenseKeyLength) {
-    WriteRegister("\"A\",\"\",\"" + std::string(14, 'K') + "\",\"\",\"\",\"\"\r\n" +
-                  "\"B\",\"\",\"" + std::string(15, 'K') + "\",\"\",\"\",\"\"\r\n");
+    WriteRegister("\"A\",\"\",\"" + std::string(14, 'K') + "\",\"\",\"\",\"\"\r\n" + "\"B\",\"\",\"" +
+                  std::string(15, 'K') + "\",\"\",\"\",\"\"\r\n");
     Start();
     auto* list = frame->FrameList()->ListViewList;
     for (long row : {0L, 1L}) {

@@ -190,8 +190,7 @@ TEST_F(LoadingTest, AHugeLineShowsTheStartOfEachFieldAndIsKeptWhole) {
     EXPECT_EQ(frame->FrameView()->EditRegID->GetValue(), "ID2");
     TypeInto(frame->FrameView()->EditRegID, "id9");
     frame->ProcessCommand(ID_SAVE);
-    EXPECT_EQ(ReadBytes(DefaultRegister()),
-              register_ + StoredLine("ID9", 2));
+    EXPECT_EQ(ReadBytes(DefaultRegister()), register_ + StoredLine("ID9", 2));
 }
 
 }  // namespace

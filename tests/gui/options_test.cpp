@@ -61,9 +61,8 @@ TEST_F(OptionsTest, OkWithANewExistingFileReloadsAndWritesBothSettings) {
     EXPECT_EQ(StatusText(0), " Registration List: 5 item(s)");
     EXPECT_EQ(frame->Options().RegistrationApp, " /opt/app ");
     const std::string eol = kLineEnd;  // a new settings file ends its lines as the system's own do
-    EXPECT_EQ(ReadBytes(Bin("CORVMAN.INI")),
-              "[RegistrationFile]" + eol + "FileName=" + (dir / "other.csv") + eol + "[RegistrationApp]" + eol +
-                  "FileName= /opt/app " + eol);
+    EXPECT_EQ(ReadBytes(Bin("CORVMAN.INI")), "[RegistrationFile]" + eol + "FileName=" + (dir / "other.csv") + eol +
+                                                 "[RegistrationApp]" + eol + "FileName= /opt/app " + eol);
 }
 
 #ifndef _WIN32  // two names that differ in case alone are one file on Windows

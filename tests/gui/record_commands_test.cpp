@@ -24,8 +24,8 @@ protected:
     RegisterListView* List() const { return frame->FrameList()->ListViewList; }
     TFrameView* View() const { return frame->FrameView(); }
     std::string Today() const { return FormatRegDate(std::time(nullptr), '/'); }
-    std::string Line(const std::string& id, const std::string& date, const std::string& key,
-                     const std::string& impl, const std::string& mail, const std::string& note) const {
+    std::string Line(const std::string& id, const std::string& date, const std::string& key, const std::string& impl,
+                     const std::string& mail, const std::string& note) const {
         return "\"" + id + "\",\"" + date + "\",\"" + key + "\",\"" + impl + "\",\"" + mail + "\",\"" + note + "\"\r\n";
     }
     bool Enabled(int id) const { return frame->GetMenuBar()->IsEnabled(id); }
@@ -86,7 +86,8 @@ TEST_F(RecordTest, SavingAnExistingIdAsksYesReplacesInPlaceNoStoresNothing) {
     auto box = std::make_shared<ShownBox>();
     wxTEST_DIALOG(frame->ProcessCommand(ID_SAVE), ExpectBox(wxID_YES, box));
     EXPECT_EQ(box->caption, "Confirm");
-    EXPECT_EQ(box->message, "The Registration ID A already exists in Registration List.\n\nDo you want to overwrite it?");
+    EXPECT_EQ(box->message,
+              "The Registration ID A already exists in Registration List.\n\nDo you want to overwrite it?");
     EXPECT_TRUE(box->style & wxYES_NO);
     const std::string stored = Line("A", Today(), "K1", "Enterprise", "a@x", "new note") +
                                Line("B", "01/01/2020", "K2", "Standard", "b@x", "keep");
@@ -142,7 +143,8 @@ TEST_F(RecordTest, ClosingWithAChangeTheFileDoesNotHoldAsksFirst) {
     TypeInto(View()->EditRegID, "c");
     frame->ProcessCommand(ID_SAVE);
     EXPECT_FALSE(frame->HasUnwrittenChange());
-    EXPECT_EQ(ReadBytes(dir / "gone/r.csv"), Line("A", "d", "K", "Standard", "", "") + Line("B", Today(), "K", "Standard", "", "") +
+    EXPECT_EQ(ReadBytes(dir / "gone/r.csv"), Line("A", "d", "K", "Standard", "", "") +
+                                                 Line("B", Today(), "K", "Standard", "", "") +
                                                  Line("C", Today(), "K", "Standard", "", ""));
     frame->Close();  // a question here would fail the test
     Pump(50);
@@ -187,7 +189,8 @@ TEST_F(RecordTest, DeleteAsksOnceRemovesEverySelectedRowAndWritesOnce) {
 }
 
 TEST_F(RecordTest, FindSelectsTheFirstRowBeginningWithTheTextEachTime) {
-    std::string rows = Line("XAB", "", "", "", "", "") + Line("ABC", "", "", "", "", "") + Line("AB", "", "", "", "", "");
+    std::string rows =
+        Line("XAB", "", "", "", "", "") + Line("ABC", "", "", "", "", "") + Line("AB", "", "", "", "", "");
     for (int i = 0; i < 60; ++i) rows += Line("Z" + std::to_string(i), "", "", "", "", "");
     rows += Line("LATE", "", "", "", "", "");
     for (int i = 0; i < 100; ++i) rows += Line("Y" + std::to_string(i), "", "", "", "", "");

@@ -23,8 +23,9 @@ protected:
 
     void SetUp() override {
         ::setenv("CORV_TEST_SERVER_OUT", received.c_str(), 1);
-        WriteRegister("\"R1\",\"01/01/2024\",\"KEY-ONE\",\"Standard\",\"one@users.example\",\"\"\r\n"
-                      "\"R2\",\"01/01/2024\",\"KEY-TWO\",\"Standard\",\"\",\"\"\r\n");
+        WriteRegister(
+            "\"R1\",\"01/01/2024\",\"KEY-ONE\",\"Standard\",\"one@users.example\",\"\"\r\n"
+            "\"R2\",\"01/01/2024\",\"KEY-TWO\",\"Standard\",\"\",\"\"\r\n");
     }
     void TearDown() override { ::unsetenv("CORV_TEST_SERVER_OUT"); }
 

@@ -63,9 +63,9 @@ protected:
 TEST_F(SharedRegisterTest, TheListFollowsAnOutsideChangeAndKeepsTheOperatorsPlace) {
     WriteRegister(SampleRegister(300));
     Start();
-    ClickRow(4);                  // ID5, now on the screen
-    ClickRow(6, wxMOD_CONTROL);   // ID7
-    ClickRow(9, wxMOD_CONTROL);   // ID10
+    ClickRow(4);                 // ID5, now on the screen
+    ClickRow(6, wxMOD_CONTROL);  // ID7
+    ClickRow(9, wxMOD_CONTROL);  // ID10
     TypeInto(frame->FrameList()->EditSearch, "ID100");
     frame->ProcessCommand(ID_FIND);  // adds ID100 and scrolls it to the top
     ASSERT_EQ(List()->GetTopItem(), 99);
@@ -116,7 +116,8 @@ TEST_F(SharedRegisterTest, TheOverwriteQuestionIsAskedOfARecordOnlyTheFileHasYet
     ReplaceFile(Register(), SampleRegister(2) + Line("NEW", "THEIRS"));
     auto box = std::make_shared<ShownBox>();
     wxTEST_DIALOG(frame->ProcessCommand(ID_SAVE), ExpectBox(wxID_YES, box));
-    EXPECT_EQ(box->message, "The Registration ID NEW already exists in Registration List.\n\nDo you want to overwrite it?");
+    EXPECT_EQ(box->message,
+              "The Registration ID NEW already exists in Registration List.\n\nDo you want to overwrite it?");
     const auto lines = LinesOf(ReadBytes(Register()));
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_NE(lines[2].find("\"KEY-1\""), std::string::npos) << lines[2];  // the record from the screen, in place
@@ -204,7 +205,8 @@ TEST_F(SharedRegisterTest, TheWindowAnswersWhileAStoreWaitsForAShareThatDoesNotA
     ASSERT_GE(ticks.size(), 20u);
     long longest = 0;
     for (size_t i = 1; i < ticks.size(); ++i)
-        longest = std::max<long>(longest, std::chrono::duration_cast<std::chrono::milliseconds>(ticks[i] - ticks[i - 1]).count());
+        longest = std::max<long>(
+            longest, std::chrono::duration_cast<std::chrono::milliseconds>(ticks[i] - ticks[i - 1]).count());
     EXPECT_LT(longest, 500) << "the window did not answer for " << longest << " ms";
     Pump(200);
     EXPECT_EQ(View()->EditNote->GetValue(), "late");
@@ -229,7 +231,8 @@ TEST_F(SharedRegisterTest, AnAppenderAndTheOperatorLoseNothing) {
         for (int i = 1; i <= 8; ++i) StoreAs("op" + std::to_string(i));
         ASSERT_EQ(WaitExit(appender, 20000), 0);
         std::set<std::string> ids;
-        for (const std::string& line : LinesOf(ReadBytes(Register()))) ids.insert(line.substr(1, line.find('"', 1) - 1));
+        for (const std::string& line : LinesOf(ReadBytes(Register())))
+            ids.insert(line.substr(1, line.find('"', 1) - 1));
         EXPECT_EQ(ids.size(), 5u + 30 + 8);
         for (int i = 1; i <= 30; ++i) EXPECT_TRUE(ids.count("APP" + std::to_string(i))) << i;
         for (int i = 1; i <= 8; ++i) EXPECT_TRUE(ids.count("OP" + std::to_string(i))) << i;
@@ -272,11 +275,13 @@ protected:
         WriteBytes(dir / "other/CORVMAN.INI", "[RegistrationFile]\nFileName=" + Register() + "\n");
         second = Spawn({program});
         std::string window;
-        EXPECT_TRUE(WaitUntil([&] {
-            window = Output("xdotool search --all --onlyvisible --pid " + std::to_string(second) +
-                            " --name '^Corvane Manager$' 2>/dev/null | head -1");
-            return !window.empty();
-        }, 8000));
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                window = Output("xdotool search --all --onlyvisible --pid " + std::to_string(second) +
+                                " --name '^Corvane Manager$' 2>/dev/null | head -1");
+                return !window.empty();
+            },
+            8000));
         Pump(500);
         return window;
     }
@@ -285,11 +290,13 @@ protected:
     void OverwriteInSecond(const std::string& window, const std::string& id) {
         Output("xdotool windowactivate --sync " + window);
         Pump(200);
-        for (const std::string& keys : std::vector<std::string>{"key ctrl+f", "type " + id, "key Return", "key Return", "key ctrl+s"}) {
+        for (const std::string& keys :
+             std::vector<std::string>{"key ctrl+f", "type " + id, "key Return", "key Return", "key ctrl+s"}) {
             Output("xdotool " + keys);
             Pump(250);
         }
-        ASSERT_TRUE(WaitUntil([&] { return Output("xdotool getactivewindow getwindowname 2>/dev/null") == "Confirm"; }, 3000));
+        ASSERT_TRUE(
+            WaitUntil([&] { return Output("xdotool getactivewindow getwindowname 2>/dev/null") == "Confirm"; }, 3000));
         Output("xdotool key Return");
     }
 };
@@ -311,10 +318,13 @@ TEST_F(TwoCopiesTest, TwoCopiesLoadedBeforeEitherStoredKeepEachOthersChanges) {
     ASSERT_EQ(View()->EditRegID->GetValue(), "X1");
     OverwriteInSecond(window, "ID2");
     const std::string oldId2 = LinesOf(SampleRegister(3))[1];
-    ASSERT_TRUE(WaitUntil([&] {
-        const auto lines = LinesOf(ReadBytes(Register()));
-        return lines.size() == 4 && lines[1].rfind("\"ID2\",", 0) == 0 && lines[1] + "\n" != oldId2 + "\n";
-    }, 5000)) << ReadBytes(Register());
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            const auto lines = LinesOf(ReadBytes(Register()));
+            return lines.size() == 4 && lines[1].rfind("\"ID2\",", 0) == 0 && lines[1] + "\n" != oldId2 + "\n";
+        },
+        5000))
+        << ReadBytes(Register());
     const auto lines = LinesOf(ReadBytes(Register()));
     EXPECT_EQ(lines[3].rfind("\"X1\",", 0), 0u);
     // Copy 1's list took copy 2's new date of ID2.

@@ -57,12 +57,13 @@ TEST_F(StartupTest, NoSettingsFileCreatesItAndTheLogFolderButNoRegister) {
 
 TEST_F(StartupTest, SettingNamingAMissingFileIsCorrectedSilently) {
     WriteRegister(SampleRegister(2));
-    WriteBytes(Bin("CORVMAN.INI"), "; mine\n[RegistrationFile]\nFileName=/gone/REG.CSV\n[RegistrationApp]\nFileName=/bin/true\n");
+    WriteBytes(Bin("CORVMAN.INI"),
+               "; mine\n[RegistrationFile]\nFileName=/gone/REG.CSV\n[RegistrationApp]\nFileName=/bin/true\n");
     Start();  // a message box here would fail the test through the assert handler
     EXPECT_EQ(frame->Options().RegistrationFile, DefaultRegister());
     EXPECT_EQ(frame->Options().RegistrationApp, "/bin/true");
-    EXPECT_EQ(ReadBytes(Bin("CORVMAN.INI")),
-              "; mine\n[RegistrationFile]\nFileName=" + DefaultRegister() + "\n[RegistrationApp]\nFileName=/bin/true\n");
+    EXPECT_EQ(ReadBytes(Bin("CORVMAN.INI")), "; mine\n[RegistrationFile]\nFileName=" + DefaultRegister() +
+                                                 "\n[RegistrationApp]\nFileName=/bin/true\n");
     EXPECT_EQ(frame->FrameList()->ListViewList->GetItemCount(), 2);
 }
 

@@ -97,7 +97,8 @@ TEST_F(TypingTest, APastedLineBreakBecomesOneBlankInEverySingleLineField) {
     WriteRegister("\"A\",\"01/01/2020\",\"KEY\",\"Standard\",\"a@x\",\"n\"\r\n");
     Start();
     ClickRow(0);
-    for (wxTextCtrl* field : {View()->EditNote, View()->EditEmailAddr, View()->EditRegID, frame->FrameList()->EditSearch}) {
+    for (wxTextCtrl* field :
+         {View()->EditNote, View()->EditEmailAddr, View()->EditRegID, frame->FrameList()->EditSearch}) {
         if (field == View()->EditEmailAddr) frame->ProcessCommand(ID_VIEW_EMAIL);
         if (field == View()->EditNote) frame->ProcessCommand(ID_VIEW_NOTE);
         Pump(50);
@@ -114,15 +115,17 @@ TEST_F(TypingTest, APastedLineBreakBecomesOneBlankInEverySingleLineField) {
 }
 
 TEST_F(TypingTest, AnImplementationThatIsNoChoiceIsShownAndStoredBackAsItIs) {
-    WriteRegister("\"A\",\"01/01/2020\",\"K1\",\"Trial\",\"a@x\",\"n\"\r\n"
-                  "\"B\",\"01/01/2020\",\"K2\",\"Professional\",\"b@x\",\"m\"\r\n");
+    WriteRegister(
+        "\"A\",\"01/01/2020\",\"K1\",\"Trial\",\"a@x\",\"n\"\r\n"
+        "\"B\",\"01/01/2020\",\"K2\",\"Professional\",\"b@x\",\"m\"\r\n");
     Start();
     auto* choice = View()->ChoiceImplementation;
     const unsigned fixed = choice->GetCount();
     ClickRow(0);
     EXPECT_EQ(choice->GetStringSelection(), "Trial");
     wxTEST_DIALOG(frame->ProcessCommand(ID_SAVE), ExpectBox(wxID_YES));
-    EXPECT_EQ(ReadBytes(DefaultRegister()).rfind("\"A\",\"" + Today() + "\",\"K1\",\"Trial\",\"a@x\",\"n\"\r\n", 0), 0u);
+    EXPECT_EQ(ReadBytes(DefaultRegister()).rfind("\"A\",\"" + Today() + "\",\"K1\",\"Trial\",\"a@x\",\"n\"\r\n", 0),
+              0u);
     // Another record, or New, takes the record's own choice away again.
     ClickRow(1);
     EXPECT_EQ(choice->GetStringSelection(), "Professional");
@@ -134,8 +137,9 @@ TEST_F(TypingTest, AnImplementationThatIsNoChoiceIsShownAndStoredBackAsItIs) {
 }
 
 TEST_F(TypingTest, AWindows1252RegisterIsShownDecodedFoundAndWrittenInItsOwnBytes) {
-    WriteRegister("\"\xE9LODIE\",\"01/01/2020\",\"K1\",\"Standard\",\"e@x\",\"caf\xE9 cr\xE8me\"\r\n"
-                  "\"ZO\xC9\",\"01/01/2020\",\"K2\",\"Standard\",\"z@x\",\"na\xEFve\"\r\n");
+    WriteRegister(
+        "\"\xE9LODIE\",\"01/01/2020\",\"K1\",\"Standard\",\"e@x\",\"caf\xE9 cr\xE8me\"\r\n"
+        "\"ZO\xC9\",\"01/01/2020\",\"K2\",\"Standard\",\"z@x\",\"na\xEFve\"\r\n");
     Start();
     auto* list = frame->FrameList()->ListViewList;
     EXPECT_EQ(list->GetItemText(0, 5), wxString::FromUTF8("caf\xC3\xA9 cr\xC3\xA8me"));
@@ -161,7 +165,8 @@ TEST_F(TypingTest, AWindows1252RegisterIsShownDecodedFoundAndWrittenInItsOwnByte
     EXPECT_TRUE(box->shown);
     EXPECT_EQ(ReadBytes(DefaultRegister()),
               "\"\xE9LODIE\",\"01/01/2020\",\"K1\",\"Standard\",\"e@x\",\"caf\xE9 cr\xE8me\"\r\n"
-              "\"ZO\xC9\",\"" + Today() + "\",\"K2\",\"Standard\",\"z@x\",\"d\xE9j\xE0\"\r\n");
+              "\"ZO\xC9\",\"" +
+                  Today() + "\",\"K2\",\"Standard\",\"z@x\",\"d\xE9j\xE0\"\r\n");
 
     // A letter Windows-1252 cannot hold: a clear error, nothing written.
     const std::string before = ReadBytes(DefaultRegister());

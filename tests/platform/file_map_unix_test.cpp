@@ -35,7 +35,9 @@ std::unique_ptr<FileMapping> MapFile(const std::string& path, InputFile& file) {
 }
 
 // Reads through a volatile pointer, as the rows do: the compiler may not skip it.
-char ByteAt(const FileMapping& mapping, size_t offset) { return static_cast<const volatile char*>(mapping.Data())[offset]; }
+char ByteAt(const FileMapping& mapping, size_t offset) {
+    return static_cast<const volatile char*>(mapping.Data())[offset];
+}
 
 }  // namespace
 
@@ -52,7 +54,7 @@ TEST(FileMappingTest, ACutOffPartReadsAsZerosAndOnlyThatMappingIsLost) {
     ASSERT_EQ(std::string(mapped->Data(), mapped->Size()), bytes);
     EXPECT_FALSE(mapped->Lost());
 
-    std::filesystem::resize_file(cut, 10);  // as a writer that rewrites the file in place begins
+    std::filesystem::resize_file(cut, 10);            // as a writer that rewrites the file in place begins
     EXPECT_EQ(ByteAt(*mapped, 2 * kPage + 7), '\0');  // a page past the new end: without the guard, a bus error
     EXPECT_TRUE(mapped->Lost());
     EXPECT_EQ(ByteAt(*mapped, 0), '\0');  // all of it, not only what was cut off
@@ -71,7 +73,8 @@ TEST(FileMappingTest, AFaultOutsideItsMappingsStillEndsTheProcess) {
             const auto mapping = MapFile(guarded, file);  // the guard is in place
             ASSERT_TRUE(mapping);
             const int fd = ::open(bare.c_str(), O_RDONLY);
-            const auto* data = static_cast<const volatile char*>(::mmap(nullptr, 2 * kPage, PROT_READ, MAP_PRIVATE, fd, 0));
+            const auto* data =
+                static_cast<const volatile char*>(::mmap(nullptr, 2 * kPage, PROT_READ, MAP_PRIVATE, fd, 0));
             std::filesystem::resize_file(bare, 0);
             (void)data[kPage];
             std::exit(0);  // reached only if the fault was swallowed

@@ -18,7 +18,8 @@ TEST(WindowsInstanceLock, PathsMeetWithoutRegardToCase) {
 TEST(WindowsInstanceLock, AnotherSpellingOfTheRunningProgramFindsItsLockHeld) {
     const std::string exe = "C:\\Corv\\test-" + std::to_string(::GetCurrentProcessId()) + "\\corvman.exe";
     EXPECT_FALSE(AnotherInstanceHoldsLock(exe));  // created, kept until the process ends
-    EXPECT_TRUE(AnotherInstanceHoldsLock("c:\\CORV\\TEST-" + std::to_string(::GetCurrentProcessId()) + "\\CORVMAN.EXE"));
+    EXPECT_TRUE(
+        AnotherInstanceHoldsLock("c:\\CORV\\TEST-" + std::to_string(::GetCurrentProcessId()) + "\\CORVMAN.EXE"));
 }
 
 }  // namespace

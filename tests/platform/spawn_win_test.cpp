@@ -27,8 +27,14 @@ constexpr const char* kEchoArguments = "--echo-arguments";
 // and backslashes stay inside their argument.
 TEST(WindowsStartProgram, ArgumentsArriveExactlyAsGiven) {
     TempDir dir;
-    const std::vector<std::string> args = {"plain", "with blank", "quote\"inside", "trailing\\", "back\\\\slashes\\\"q",
-                                           "", "mailto:o'brien@x; del C:\\*", "Zo\xc3\xab"};
+    const std::vector<std::string> args = {"plain",
+                                           "with blank",
+                                           "quote\"inside",
+                                           "trailing\\",
+                                           "back\\\\slashes\\\"q",
+                                           "",
+                                           "mailto:o'brien@x; del C:\\*",
+                                           "Zo\xc3\xab"};
     for (const bool throughShell : {false, true}) {
         SCOPED_TRACE(throughShell ? "through the shell" : "made directly");
         const std::string out = dir / (throughShell ? "shell.txt" : "direct.txt");

@@ -90,9 +90,9 @@ bool Execute(const char* service, const char* topicName, const char* text) {
         return false;
     }
     DWORD result = 0;
-    const HDDEDATA done =
-        DdeClientTransaction(reinterpret_cast<LPBYTE>(const_cast<char*>(text)), static_cast<DWORD>(std::strlen(text) + 1),
-                             conversation, nullptr, CF_TEXT, XTYP_EXECUTE, 5000, &result);
+    const HDDEDATA done = DdeClientTransaction(reinterpret_cast<LPBYTE>(const_cast<char*>(text)),
+                                               static_cast<DWORD>(std::strlen(text) + 1), conversation, nullptr,
+                                               CF_TEXT, XTYP_EXECUTE, 5000, &result);
     std::printf("execute \"%s\": %s\n", text, done ? "acknowledged" : "not acknowledged");
     DdeDisconnect(conversation);
     DdeUninitialize(instance);
@@ -122,11 +122,16 @@ int main(int argc, char** argv) {
     const char* expectClipboard = nullptr;
     int i = 1;
     for (; i + 1 < argc && argv[i][0] == '-' && argv[i][1] == '-'; i += 2) {
-        if (!std::strcmp(argv[i], "--service")) service = argv[i + 1];
-        else if (!std::strcmp(argv[i], "--background")) background = argv[i + 1];
-        else if (!std::strcmp(argv[i], "--expect-front")) expectFront = argv[i + 1];
-        else if (!std::strcmp(argv[i], "--run")) run = argv[i + 1];
-        else if (!std::strcmp(argv[i], "--expect-clipboard")) expectClipboard = argv[i + 1];
+        if (!std::strcmp(argv[i], "--service"))
+            service = argv[i + 1];
+        else if (!std::strcmp(argv[i], "--background"))
+            background = argv[i + 1];
+        else if (!std::strcmp(argv[i], "--expect-front"))
+            expectFront = argv[i + 1];
+        else if (!std::strcmp(argv[i], "--run"))
+            run = argv[i + 1];
+        else if (!std::strcmp(argv[i], "--expect-clipboard"))
+            expectClipboard = argv[i + 1];
     }
     if (run ? (argc != i || !background) : argc - i != 2) {
         std::fprintf(stderr, "usage: see the head of dde_peer_client.cpp\n");
@@ -141,8 +146,8 @@ int main(int argc, char** argv) {
             return 1;
         }
         ShowWindow(target, SW_MINIMIZE);
-        const HWND own = CreateWindowExA(0, "STATIC", "DDE peer client", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 300, 120,
-                                         nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+        const HWND own = CreateWindowExA(0, "STATIC", "DDE peer client", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 300,
+                                         120, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
         SetForegroundWindow(own);
         Pump(500);
         std::printf("before: front \"%s\", target minimised %d\n", TitleOf(GetForegroundWindow()).c_str(),

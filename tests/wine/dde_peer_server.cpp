@@ -39,9 +39,7 @@ HDDEDATA CALLBACK Callback(UINT type, UINT, HCONV, HSZ topic, HSZ service, HDDED
         }
         return reinterpret_cast<HDDEDATA>(DDE_FACK);
     }
-    default:
-        (void)service;
-        return nullptr;
+    default: (void)service; return nullptr;
     }
 }
 
@@ -69,8 +67,8 @@ int main(int argc, char** argv) {
     GetStartupInfoA(&startup);
     const int show = (startup.dwFlags & STARTF_USESHOWWINDOW) ? startup.wShowWindow : -1;
 
-    if (DdeInitializeA(&g_instance, Callback, APPCLASS_STANDARD | CBF_FAIL_ADVISES | CBF_FAIL_REQUESTS | CBF_FAIL_POKES, 0) !=
-        DMLERR_NO_ERROR)
+    if (DdeInitializeA(&g_instance, Callback, APPCLASS_STANDARD | CBF_FAIL_ADVISES | CBF_FAIL_REQUESTS | CBF_FAIL_POKES,
+                       0) != DMLERR_NO_ERROR)
         return 1;
     g_service = DdeCreateStringHandleA(g_instance, service.c_str(), CP_WINANSI);
     g_topic = DdeCreateStringHandleA(g_instance, topic.c_str(), CP_WINANSI);
