@@ -85,6 +85,21 @@ HelpFrame::HelpFrame()
         else
             event.Skip();
     });
+    // The reader reads on where the operator scrolls with the keys; the page
+    // scrolls as before.
+    m_page->Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& event) {
+        constexpr int kScreenful = 20, kWhole = 1 << 20;
+        switch (event.GetKeyCode()) {
+        case WXK_DOWN: m_reading->MoveReadingPlace(1); break;
+        case WXK_UP: m_reading->MoveReadingPlace(-1); break;
+        case WXK_PAGEDOWN: m_reading->MoveReadingPlace(kScreenful); break;
+        case WXK_PAGEUP: m_reading->MoveReadingPlace(-kScreenful); break;
+        case WXK_HOME: m_reading->MoveReadingPlace(-kWhole); break;
+        case WXK_END: m_reading->MoveReadingPlace(kWhole); break;
+        default: break;
+        }
+        event.Skip();
+    });
     m_contents->Bind(wxEVT_LISTBOX, [this](wxCommandEvent& event) {
         const int at = event.GetSelection();
         if (m_file && at >= 0 && static_cast<size_t>(at) < m_file->Contents().size())

@@ -51,8 +51,13 @@ std::unique_ptr<TableForScreenReaders> ShowToScreenReaders(wxWindow* focusWindow
 class DocumentForScreenReaders {
 public:
     virtual ~DocumentForScreenReaders() = default;
-    // A new page is shown: its title and its text, lines parted by '\n'.
+    // A new page is shown: its title and its text, lines parted by '\n'. The
+    // reading place goes to its start.
     virtual void PageShown(const wxString& title, const wxString& text) = 0;
+    // The operator reads on with the keys: the reading place moves by lines
+    // (up when negative; a count past either end stops there), and a reader
+    // reads the line it comes to.
+    virtual void MoveReadingPlace(int lines) = 0;
 };
 std::unique_ptr<DocumentForScreenReaders> ShowDocumentToScreenReaders(wxWindow* page);
 

@@ -15,6 +15,7 @@ struct CorvDocument {
     GtkWidgetAccessible parent;
     gchar* text;   // UTF-8
     glong length;  // in characters
+    glong caret;   // the reading place: the start of a line
 };
 struct CorvDocumentClass {
     GtkWidgetAccessibleClass parent_class;
@@ -89,9 +90,29 @@ public:
         doc->text = g_strdup(text.utf8_str());
         doc->length = g_utf8_strlen(doc->text, -1);
         atk_object_set_name(m_accessible, title.utf8_str());
+        doc->caret = 0;
         if (old > 0) g_signal_emit_by_name(m_accessible, "text-changed::delete", 0, static_cast<gint>(old));
         g_signal_emit_by_name(m_accessible, "text-changed::insert", 0, static_cast<gint>(doc->length));
         g_signal_emit_by_name(m_accessible, "text-caret-moved", 0);
+    }
+
+    void MoveReadingPlace(int lines) override {
+        auto* doc = reinterpret_cast<CorvDocument*>(m_accessible);
+        glong at = doc->caret;
+        for (; lines > 0 && at < doc->length; --lines) {  // to the start of the next line, if any
+            glong next = at;
+            while (next < doc->length && CharAt(doc, next) != '\n') ++next;
+            if (next + 1 >= doc->length) break;
+            at = next + 1;
+        }
+        for (; lines < 0 && at > 0; ++lines) {  // to the start of the line before
+            glong previous = at - 1;
+            while (previous > 0 && CharAt(doc, previous - 1) != '\n') --previous;
+            at = previous;
+        }
+        if (at == doc->caret) return;  // at an end: nothing new to read
+        doc->caret = at;
+        g_signal_emit_by_name(m_accessible, "text-caret-moved", static_cast<gint>(at));
     }
 
 private:
@@ -111,6 +132,7 @@ extern "C" {
 static void corv_document_init(CorvDocument* doc) {
     doc->text = g_strdup("");
     doc->length = 0;
+    doc->caret = 0;
 }
 
 static void corv_document_finalize(GObject* object) {
@@ -131,7 +153,15 @@ static void corv_document_text_init(AtkTextIface* iface) {
         CorvDocument* doc = corv::DocumentOf(text);
         return offset >= 0 && offset < doc->length ? corv::CharAt(doc, offset) : gunichar(0);
     };
-    iface->get_caret_offset = [](AtkText*) { return 0; };
+    iface->get_caret_offset = [](AtkText* text) { return static_cast<gint>(corv::DocumentOf(text)->caret); };
+    // One run of plain text: readers that split what they read by runs read
+    // the line whole, not character by character.
+    iface->get_run_attributes = [](AtkText* text, gint, gint* start, gint* end) -> AtkAttributeSet* {
+        *start = 0;
+        *end = static_cast<gint>(corv::DocumentOf(text)->length);
+        return nullptr;
+    };
+    iface->get_default_attributes = [](AtkText*) -> AtkAttributeSet* { return nullptr; };
     iface->get_string_at_offset = [](AtkText* text, gint offset, AtkTextGranularity granularity, gint* start,
                                      gint* end) {
         return corv::Piece(corv::DocumentOf(text), granularity, offset, start, end);

@@ -32,6 +32,7 @@ namespace {
 class PageValue : public DocumentForScreenReaders {
 public:
     explicit PageValue(wxWindow* page) : m_page(page) {}
+    void MoveReadingPlace(int) override {}  // readers there read the page's value whole
     void PageShown(const wxString& title, const wxString& text) override;
 
 private:

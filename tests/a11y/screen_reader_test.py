@@ -364,7 +364,7 @@ class ByEarTest(Corvman):
 class HelpTest(unittest.TestCase):
     """The help viewer's page, read as a reader reads it."""
 
-    def test_the_help_page_is_a_document_whose_text_a_reader_reads_line_by_line(self):
+    def test_the_help_page_is_a_document_whose_text_a_reader_reads_line_by_line_with_the_keys(self):
         bin_dir = os.path.dirname(os.path.abspath(PROGRAM))
         help_file = os.path.join(bin_dir, "..", "Help", "Orrin.chm")
         page = "Corvane Manager - Registration List.htm"
@@ -395,6 +395,26 @@ class HelpTest(unittest.TestCase):
             self.assertTrue(following.startswith("The list shows every record"), following)
             word, _, _ = text.getTextAtOffset(end + 1, pyatspi.TEXT_BOUNDARY_WORD_START)
             self.assertEqual(word.strip(), "The")
+            # The operator reads on with the arrow keys: the reading place goes
+            # from line to line, and the reader is told where it is.
+            keys("Tab")
+            self.assertTrue(wait_for(lambda: document.getState().contains(pyatspi.STATE_FOCUSED)),
+                            "Tab did not bring the page the keyboard")
+            events = Events("object:text-caret-moved")
+            try:
+                keys("Down")
+                self.assertTrue(wait_for(lambda: text.caretOffset == end), f"the place is at {text.caretOffset}")
+                self.assertTrue(wait_for(lambda: any(e.detail1 == end for e in events.seen)),
+                                [e.detail1 for e in events.seen])
+                line, start, _ = text.getTextAtOffset(text.caretOffset, pyatspi.TEXT_BOUNDARY_LINE_START)
+                self.assertTrue(line.startswith("The list shows every record"), line)
+                keys("Up")
+                self.assertTrue(wait_for(lambda: text.caretOffset == 0), f"the place is at {text.caretOffset}")
+                keys("Up")  # at the top it stays there
+                time.sleep(0.5)
+                self.assertEqual(text.caretOffset, 0)
+            finally:
+                events.stop()
         finally:
             process.kill()
             process.wait()
