@@ -26,8 +26,8 @@ class DdeServer {
 public:
     using ExecuteHandler = std::function<void(std::string_view data)>;
 
-    // Registers this process under service; nothing when the private channel
-    // folder is refused or the socket cannot be made.
+    // Registers this process under service; nothing when the system refuses
+    // the registration (or this user's private channel cannot be had).
     static std::unique_ptr<DdeServer> Start(const std::string& service);
     ~DdeServer();
 

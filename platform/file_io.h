@@ -20,10 +20,10 @@ bool FileExists(const std::string& path);
 void CreateFolderIgnoringErrors(const std::string& path);
 
 // What tells one state of a file from another: any writer that replaces the
-// file (a new inode) or writes into it (size, modification time) changes it.
+// file (a new file number) or writes into it (size, modification time) changes it.
 struct FileIdentity {
     bool exists = false;  // a regular file is there
-    uint64_t device = 0, inode = 0, size = 0;
+    uint64_t device = 0, inode = 0, size = 0;  // inode: the file's number on its volume
     int64_t modifiedNs = 0;
     bool operator==(const FileIdentity&) const = default;
 };
