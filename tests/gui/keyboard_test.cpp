@@ -140,6 +140,20 @@ TEST_F(KeyboardTest, EnterAfterAFindPutsTheFoundRowOnTheScreenNotAnEarlierOne) {
     EXPECT_EQ(List()->SelectedRows(), std::vector<size_t>{2});
 }
 
+// A reader announces the focused row; Enter puts that row on the screen
+// though it is not selected (Ctrl with an arrow moves the focus alone).
+TEST_F(KeyboardTest, EnterPutsTheFocusedRowOnTheScreenThoughItIsNotSelected) {
+    WriteRegister(SampleRegister(6));
+    Start();
+    ClickRow(0);
+    Press(WXK_DOWN, wxMOD_CONTROL);
+    ASSERT_EQ(FocusedRow(), 1);
+    ASSERT_EQ(List()->SelectedRows(), std::vector<size_t>{0});
+    Press(WXK_RETURN);
+    EXPECT_EQ(frame->FrameView()->EditRegID->GetValue(), "ID2");
+    EXPECT_EQ(List()->SelectedRows(), std::vector<size_t>{1});
+}
+
 // What a command did is shown in the status bar (a screen reader hears it too),
 // whatever row is selected.
 TEST_F(KeyboardTest, AStoreAndADeleteTellTheirOutcomeAndTheNewCount) {
