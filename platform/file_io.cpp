@@ -159,18 +159,20 @@ bool TakeAwayLock(const std::string& lockPath, const std::string& folder, const 
     return true;
 }
 
-// Breaks a stale lock; breakers take turns through an exclusive folder of their own.
-void BreakStaleLock(const std::string& lockPath, const std::string& folder, const std::string& name,
+// Breaks a stale lock; breakers take turns through an exclusive folder of their
+// own. False when another breaker has the turn.
+bool BreakStaleLock(const std::string& lockPath, const std::string& folder, const std::string& name,
                     const std::string& staleContent) {
     const std::string breaking = lockPath + ".break";
     if (PlaceLock(breaking, folder, name, LockContent()) != sys::Create::Made) {
         // A breaker that died mid-way leaves its folder: a few seconds settle that.
         const auto made = sys::ModifiedSeconds(breaking);
         if (made && Now() - *made > 10) RemoveLockFolder(breaking);
-        return;
+        return false;
     }
     TakeAwayLock(lockPath, folder, name, staleContent);
     RemoveLockFolder(breaking);
+    return true;
 }
 
 }  // namespace
@@ -233,7 +235,8 @@ WriterLock::WriterLock(const std::string& path, int timeoutMs) {
         }
         m_holder = ParseHolder(theirs, m_lockPath);
         if (IsStale(m_holder)) {
-            BreakStaleLock(m_lockPath, folder, name, theirs);
+            // Waiting for another breaker's turn is polled like any holder.
+            if (!BreakStaleLock(m_lockPath, folder, name, theirs)) sys::PauseMs(25);
             continue;
         }
         if (std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(timeoutMs)) return;

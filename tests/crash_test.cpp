@@ -94,12 +94,14 @@ TEST(CrashDuringSave, LeavesTheOldOrTheNewRegisterAndNoTemporaryFile) {
         ASSERT_TRUE(whole) << "after kill " << kill << ": " << now.size() << " bytes";
         (now == before ? sawOld : sawNew)++;
         // The next start leaves the register and perhaps the lock of the killed
-        // writer (the next writer breaks it: its holder runs no more), nothing else.
+        // writer, or the turn it took to break a lock (the next writer breaks
+        // both: their holder runs no more), nothing else.
         RegisterDocument next;
         next.Load(path);
         for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
             const std::string name = entry.path().filename().string();
-            EXPECT_TRUE(name == "REGLIST.CSV" || name == ".REGLIST.CSV.writing") << name << " left after kill " << kill;
+            EXPECT_TRUE(name == "REGLIST.CSV" || name == ".REGLIST.CSV.writing" || name == ".REGLIST.CSV.writing.break")
+                << name << " left after kill " << kill;
         }
     }
     // The killed writers' lock stands in nobody's way.

@@ -19,6 +19,4 @@ TEST(WindowsCodePage, TheSystemsAnsiCodePageDecodesEightBitRegisters) {
 }
 
 }  // namespace
-
-}  // namespace
 }  // namespace corv

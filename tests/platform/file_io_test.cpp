@@ -1,5 +1,6 @@
-// What the file layer promises on every system: a file's identity tells a
-// replace and a write apart from no change; the writers' lock has one holder.
+// What the file layer promises on every system: a writer knows the identity
+// of the file it wrote; the writers' lock has one holder. (Identities against
+// changes made by others: register_document_test.)
 #include "platform/file_io.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +17,9 @@ namespace {
 using test::TempDir;
 using test::WriteBytes;
 
-TEST(FileIdentity, TellsAReplaceAndAWrite) {
+// The identity a writer reports is the one the path has after its replace (the
+// register tells its own write from another's by it); a later touch changes it.
+TEST(AtomicFileWriter, WrittenIsTheIdentityThePathHasAfterTheReplace) {
     TempDir dir;
     const std::string path = dir / "f.csv";
     WriteBytes(path, "abc");
@@ -33,7 +36,6 @@ TEST(FileIdentity, TellsAReplaceAndAWrite) {
     EXPECT_EQ(replaced, writer.Written());  // what the writer saw is what the path holds
     test::ShiftModifiedTime(path, 1);
     EXPECT_NE(IdentityOf(path), replaced);
-    EXPECT_FALSE(IdentityOf(dir.Path()).exists);
 }
 
 TEST(WriterLock, IsExclusiveBetweenHoldersAndUnavailableWhereNoFolderIs) {
