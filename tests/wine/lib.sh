@@ -11,13 +11,15 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "FAILED: $*" >&2; exit 1; }
 
-# end_programs PATTERN: ends, by their pids, the programs of this Wine prefix
-# whose command line matches PATTERN (case aside): those that a program under
-# test started through the system (a viewer, an editor), whose pids the test
-# never had. Nothing of another prefix or user is touched.
+# end_programs PATTERN: ends, by their pids, the Windows programs of this Wine
+# prefix whose command line matches PATTERN (case aside): those that a program
+# under test started through the system (a viewer, an editor), whose pids the
+# test never had. Nothing but Wine's own processes of this prefix and user is
+# touched (not this script, whose arguments may name the same program).
 end_programs() {
   local pid
   for pid in $(pgrep -i -f -u "$(id -u)" -- "$1" || true); do
+    case $(readlink "/proc/$pid/exe" 2>/dev/null) in */wine*) ;; *) continue ;; esac
     if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX"; then
       kill "$pid" 2>/dev/null || true
     fi
