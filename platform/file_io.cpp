@@ -212,18 +212,24 @@ WriterLock::WriterLock(const std::string& path, int timeoutMs) {
     m_name = name;
     m_lockPath = folder + "." + name + ".writing";
     const auto start = std::chrono::steady_clock::now();
-    for (;;) {
+    for (int failures = 0;;) {
         const std::string content = LockContent();
         const sys::Create placed = PlaceLock(m_lockPath, folder, name, content);
         if (placed == sys::Create::Made) {
             m_content = content;
             return;
         }
+        const bool late = std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(timeoutMs);
         if (placed == sys::Create::Failed) {  // the folder cannot be written
+            // A share's client may fail a create for a moment under load: a few
+            // tries (a fifth of a second) before the folder counts as unwritable.
+            if (!late && ++failures < 10) {
+                sys::PauseMs(20);
+                continue;
+            }
             m_unavailable = true;
             return;
         }
-        const bool late = std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(timeoutMs);
         std::string theirs;
         if (!sys::ReadSmallFile(m_lockPath + kOwnerFile, theirs, 4096)) {
             // A lock is placed whole and put aside before it is emptied: an

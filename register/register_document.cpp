@@ -1,8 +1,10 @@
 #include "register_document.h"
 
 #include <algorithm>
+#include <chrono>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <utility>
 
 #include "content_digest.h"
@@ -249,6 +251,13 @@ private:
         Found found = d.OffThread("open", [path, seen, lost](const FileWorker::Cancelled&) {
             Found f;
             f.disk = IdentityOf(path);
+            // A register read before and not there now may be a share's client
+            // answering from its view of the moment before another desk's
+            // replace: asked again for a second before it counts as gone.
+            for (int i = 0; i < 20 && !f.disk.exists && seen.identity.exists; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                f.disk = IdentityOf(path);
+            }
             if (!f.disk.exists) return f;
             FileIdentity read;
             const auto digest = DigestOfFile(path, read);
