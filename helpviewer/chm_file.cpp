@@ -3,7 +3,6 @@
 #include <chm_lib.h>
 
 #include <algorithm>
-#include <cctype>
 
 #include "platform/ascii_case.h"
 
