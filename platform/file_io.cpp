@@ -220,9 +220,13 @@ WriterLock::WriterLock(const std::string& path, int timeoutMs) {
             return;
         }
         const bool late = std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(timeoutMs);
-        if (placed == sys::Create::Failed) {  // the folder cannot be written
-            // A share's client may fail a create for a moment under load: a few
-            // tries (a fifth of a second) before the folder counts as unwritable.
+        // A share's client may fail a create for a moment under load, and
+        // fails it while another desk's lock is placed or taken away beside
+        // it: that lock is waited for like any other. Only failures with no
+        // lock there, a few tries (a fifth of a second) of them, say that the
+        // folder cannot be written.
+        const bool failed = placed == sys::Create::Failed;
+        if (failed && !sys::Exists(m_lockPath)) {
             if (!late && ++failures < 10) {
                 sys::PauseMs(20);
                 continue;
@@ -230,17 +234,28 @@ WriterLock::WriterLock(const std::string& path, int timeoutMs) {
             m_unavailable = true;
             return;
         }
+        failures = 0;
         std::string theirs;
         if (!sys::ReadSmallFile(m_lockPath + kOwnerFile, theirs, 4096)) {
             // A lock is placed whole and put aside before it is emptied: an
             // empty folder in its place (left by anything else) holds nobody.
             sys::RemoveFolder(m_lockPath);
-            if (late) return;  // taken and let go again and again: busy all the same
-            sys::PauseMs(5);   // let go this instant: try again
+            // Taken and let go again and again: busy all the same; or left
+            // without its owner file where nothing can be written.
+            if (late) {
+                m_unavailable = failed;
+                return;
+            }
+            sys::PauseMs(failed ? 20 : 5);  // let go this instant: try again
             continue;
         }
         m_holder = ParseHolder(theirs, m_lockPath);
         if (IsStale(m_holder)) {
+            // Where no lock can be placed, none can be broken either.
+            if (failed && late) {
+                m_unavailable = true;
+                return;
+            }
             // Waiting for another breaker's turn is polled like any holder.
             if (!BreakStaleLock(m_lockPath, folder, name, theirs)) sys::PauseMs(25);
             continue;

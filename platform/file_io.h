@@ -55,7 +55,8 @@ public:
 
     // Waits up to timeoutMs for the lock. Held() is false when it could not be
     // had: the folder cannot be written (Unavailable), or another holder kept
-    // it that long (Holder says who).
+    // it that long (Holder says who; a create that fails while another's lock
+    // is there waits for that holder too).
     WriterLock(const std::string& path, int timeoutMs);
     WriterLock(const WriterLock&) = delete;
     WriterLock& operator=(const WriterLock&) = delete;
