@@ -2,7 +2,6 @@
 #include "main_window.h"
 
 #include <wx/app.h>
-#include <wx/evtloop.h>
 #include <wx/sizer.h>
 #include <wx/splitter.h>
 #include <wx/statusbr.h>
@@ -40,14 +39,9 @@ TFormMain::TFormMain(const StartupContext& context)
         else
             m_document.StartLoading(PeekRegistrationFile(*m_settings, m_paths));
     }
-    // While the register's file work runs on its own thread, the window goes on
-    // answering: paints, keys and clicks are served between the looks.
-    m_document.SetWhileWaiting([] {
-        if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
-            loop->YieldFor(wxEVT_CATEGORY_ALL);
-        else if (wxTheApp)
-            wxTheApp->Yield(true);  // before the main loop runs: a loop for the moment
-    });
+    // The register's file work runs on its worker; its outcomes come back
+    // through the window's own event queue.
+    m_document.SetWake([this] { CallAfter([this] { TakeFileOutcomes(); }); });
     // Once the window has been shown and drawn, the reading of the register
     // need give way to it no longer.
     Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
@@ -84,7 +78,10 @@ TFormAbout* TFormMain::FormAbout() {
     return m_formAbout;
 }
 
-TFormMain::~TFormMain() { DropPutOffCommands(); }
+TFormMain::~TFormMain() {
+    m_document.SetWake(nullptr);
+    DropPutOffCommands();
+}
 
 void TFormMain::BuildWindow() {
     BuildMenuBar();
@@ -139,13 +136,9 @@ void TFormMain::KeepDesignSize() {
 }
 
 void TFormMain::ShowOptions() {
-    if (PutOffUntilLoaded([this] { ShowOptions(); })) return;  // it may point elsewhere: the reading ends first
-    if (m_document.Waiting()) return;  // a write under way: the register stays put until it ends
-    // A write given up on a share that does not answer still reads the rows.
-    if (m_document.Busy())
-        throw RegisterError("The register cannot be changed yet: an earlier write to " +
-                            DisplayPath(m_document.Path()) +
-                            " has not finished, because the disk or the shared folder that holds it does not answer.");
+    if (PutOffWhileBusy([this] { ShowOptions(); })) return;  // it may point elsewhere: the work ends first
+    // A write on a share that does not answer may still replace the file.
+    if (!m_document.MayChange()) throw RegisterError(m_document.WhyNoChange());
     TFormOption* options = FormOption();
     if (options->Open(m_options) != wxID_OK) return;
     const bool reload = ApplyOptions(*m_settings, m_options, FromDisplay(options->EditListFile->GetValue()),
@@ -166,19 +159,29 @@ void TFormMain::FormCloseQuery(wxCloseEvent& event) {
         Destroy();
         return;
     }
-    // A write under way ends within its deadline; the window closes after it.
-    if ((m_closing || m_document.Waiting()) && event.CanVeto()) {
+    if (m_closing && event.CanVeto()) {
         event.Veto();
         return;
     }
-    // A change the file does not hold is never dropped without a word.
-    if (HasUnwrittenChange() && event.CanVeto() &&
-        !AskConfirmation(this,
-                         "The Registration List holds changes that could not be written to " +
-                             wxString::FromUTF8(m_document.Path()) + ".\n\nDo you want to close without them?",
-                         true)) {
-        event.Veto();
-        return;
+    // A change the file does not hold is never dropped without a word. The
+    // window does not wait for the disk: a write under way that gets no answer
+    // is left to the system.
+    if (HasUnwrittenChange() && event.CanVeto()) {
+        const wxString path = wxString::FromUTF8(m_document.Path());
+        const wxString question =
+            m_document.CurrentState() == RegisterDocument::State::Ready
+                ? "The Registration List holds changes that could not be written to " + path +
+                      ".\n\nDo you want to close without them?"
+                : "The Registration List holds changes that are still being written to " + path +
+                      ".\n\nDo you want to close without waiting for them?";
+        ++m_asking;
+        const bool close = AskConfirmation(this, question, true);
+        --m_asking;
+        if (!close) {
+            event.Veto();
+            RunPutOffCommands();
+            return;
+        }
     }
     // FormClose: nothing is saved at close-down.
     m_closing = true;

@@ -104,6 +104,9 @@ public:
     const RegisterDocument& Document() const { return m_document; }
     // For tests that stand in for a disk or a share that does not answer.
     RegisterDocument& DocumentForTests() { return m_document; }
+    // Whether a command waits for the register's reading or for a change
+    // being written (the busy pointer shows meanwhile).
+    bool CommandsPutOff() const { return !m_putOff.empty(); }
     bool Closing() const { return m_closing; }
     bool HasUnwrittenChange() const { return m_document.HasUnwrittenChanges(); }
     bool InHintState() const;
@@ -142,12 +145,17 @@ private:
     void WireRegisterDocument();
     void CheckRegisterLoad();
     void FinishRegisterLoad();
-    // A command that needs the register's rows, given while they are read, is
-    // run once they are in (the busy pointer shows meanwhile); true when it
-    // was put off.
-    bool PutOffUntilLoaded(std::function<void()> command);
+    // A command that needs the register's rows, given while they are read or
+    // while a change is being written, is run once that is done, in the order
+    // given (the busy pointer shows meanwhile); true when it was put off.
+    bool PutOffWhileBusy(std::function<void()> command);
     void RunPutOffCommands();
     void DropPutOffCommands();
+    // The register's file work told back to the window: outcomes taken, a
+    // stalled disk noticed, what waited for it run.
+    void TakeFileOutcomes();
+    void WatchFileWork();
+    void StartStore(const RegistrationItem& item, bool overwrite);
     void DoGiveHelp(const wxString& text, bool show) override;
 
     // Binds a command id (menu, toolbar, button) to a handler that reports its
@@ -174,6 +182,9 @@ private:
     int m_shownPercent = -1;
     std::unique_ptr<wxTimer> m_loadTimer;
     std::vector<std::function<void()>> m_putOff;
+    std::unique_ptr<wxTimer> m_workTimer;  // looks for a stalled disk while file work runs
+    int m_asking = 0;                      // a command's question is open: what waits, waits on
+    bool m_runningPutOff = false;          // a command that waited is being run
     bool m_closing = false;
     bool m_hintHandlerInstalled = false;
     bool m_windowUp = false;  // shown and drawn once

@@ -51,45 +51,47 @@ void TFormMain::ClearRegistration() {
 }
 
 void TFormMain::StoreRegistration() {
-    if (PutOffUntilLoaded([this] { StoreRegistration(); })) return;  // it acts on the whole register
-    if (m_document.Waiting()) return;                                // one change at a time
+    if (PutOffWhileBusy([this] { StoreRegistration(); })) return;  // it acts on the whole register
+    if (!m_document.MayChange()) throw RegisterError(m_document.WhyNoChange());
     const Encoding encoding = Model().TextEncoding();
     RegistrationItem item = m_frameView->OnScreen(encoding);
     if (item.LicKey.empty()) return;
     item.RegDate = FormatRegDate(std::time(nullptr), DateSeparator());
-    // The document looks for the ID in the rows as the file holds them now, and
-    // asks for the question when it finds one; the operator answers with the
-    // lock let go, so the rows may change again before the answer is used.
-    auto* list = m_frameList->ListViewList;
-    bool overwrite = false;
-    for (;;) {
-        RegisterDocument::StoreOutcome outcome;
-        try {
-            outcome = m_document.Store(item, overwrite);
-        } catch (...) {
-            list->ModelChanged();  // the list keeps the change that was not written
-            throw;
-        }
-        list->ModelChanged();
-        if (outcome == RegisterDocument::StoreOutcome::Stored) {
-            TellOutcome("Stored " + ToDisplay(item.RegID, encoding));
-            return;
-        }
-        const wxString question = "The Registration ID " + ToDisplay(item.RegID, encoding) +
-                                  " already exists in Registration List.\n\nDo you want to overwrite it?";
-        if (!AskConfirmation(this, question)) {
+    StartStore(item, false);
+}
+
+// The document looks for the ID in the rows as the file holds them now, and
+// asks for the question when it finds one; the operator answers with the
+// lock let go, so the rows may change again before the answer is used.
+void TFormMain::StartStore(const RegistrationItem& item, bool overwrite) {
+    m_document.Store(item, overwrite, [this, item](const RegisterDocument::ChangeOutcome& outcome) {
+        m_frameList->ListViewList->ModelChanged();  // a change not written stays in the list
+        const wxString id = ToDisplay(item.RegID, Model().TextEncoding());
+        if (outcome.error) {
+            ShowApplicationError(*outcome.error);
+        } else if (outcome.needsOverwriteQuestion) {
+            ++m_asking;
+            const bool overwrite = AskConfirmation(
+                this, "The Registration ID " + id + " already exists in Registration List.\n\nDo you want to overwrite it?");
+            --m_asking;
+            if (overwrite) {
+                Guarded([&] { StartStore(item, true); });
+                return;
+            }
             RefreshStatusBar();
-            return;
+        } else {
+            TellOutcome("Stored " + id);
         }
-        overwrite = true;
-    }
+    });
+    WatchFileWork();
 }
 
 void TFormMain::DeleteRegistrationItems() {
-    if (PutOffUntilLoaded([this] { DeleteRegistrationItems(); })) return;  // it acts on the whole register
+    if (PutOffWhileBusy([this] { DeleteRegistrationItems(); })) return;  // it acts on the whole register
     auto* list = m_frameList->ListViewList;
     const std::vector<size_t> rows = list->SelectedRows();
-    if (rows.empty() || m_document.Waiting()) return;
+    if (rows.empty()) return;
+    if (!m_document.MayChange()) throw RegisterError(m_document.WhyNoChange());
     // Taken before the question: the rows may be read afresh while it is open.
     const RegisterDocument::Selection chosen = m_document.Select(rows);
     // With more than one row selected (Find adds to the selection, perhaps out of
@@ -97,24 +99,31 @@ void TFormMain::DeleteRegistrationItems() {
     const wxString question =
         rows.size() == 1 ? wxString("Do you want to delete this Registration item?")
                          : wxString::Format("Do you want to delete these %zu Registration items?", rows.size());
-    if (!AskConfirmation(this, question)) return;
+    ++m_asking;
+    const bool yes = AskConfirmation(this, question);
+    --m_asking;
+    if (!yes) return;
+    // The rows may have been read again, or a change begun, while the question was open.
+    if (!m_document.MayChange()) throw RegisterError(m_document.WhyNoChange());
     list->DeselectAll();
-    try {
-        m_document.Delete(chosen);
-    } catch (...) {
+    m_document.Delete(chosen, [this, rows](const RegisterDocument::ChangeOutcome& outcome) {
+        auto* list = m_frameList->ListViewList;
         list->ModelChanged();
-        throw;
-    }
-    list->ModelChanged();
-    // The focus goes on from where the first deleted row was: the row that
-    // followed it, or the last row when it was at the end.
-    if (!rows.empty() && list->GetItemCount() > 0)
-        list->FocusRow(std::min(static_cast<long>(rows.front()), static_cast<long>(list->GetItemCount()) - 1));
-    TellOutcome(wxString::Format("%zu item(s) deleted", rows.size()));
+        if (outcome.error) {
+            ShowApplicationError(*outcome.error);
+            return;
+        }
+        // The focus goes on from where the first deleted row was: the row that
+        // followed it, or the last row when it was at the end.
+        if (list->GetItemCount() > 0)
+            list->FocusRow(std::min(static_cast<long>(rows.front()), static_cast<long>(list->GetItemCount()) - 1));
+        TellOutcome(wxString::Format("%zu item(s) deleted", outcome.removed));
+    });
+    WatchFileWork();
 }
 
 void TFormMain::FindItem() {
-    if (PutOffUntilLoaded([this] { FindItem(); })) return;  // it acts on the whole register
+    if (PutOffWhileBusy([this] { FindItem(); })) return;  // it acts on the whole register
     const wxString text = m_frameList->EditSearch->GetValue();
     auto* list = m_frameList->ListViewList;
     // A text the register's encoding cannot hold is in no row.
@@ -139,6 +148,7 @@ void TFormMain::ShowPane(int pane, bool focusField) {
 }
 
 void TFormMain::PrintRegistrationList() {
+    if (PutOffWhileBusy([this] { PrintRegistrationList(); })) return;  // the file as the work leaves it
     wxPrintDialogData data;
     // The register is read again only once the dialog's OK began the job. A read
     // that fails abandons the job; its error is told once the toolkit returned.
@@ -146,7 +156,7 @@ void TFormMain::PrintRegistrationList() {
     RegisterPrintout printout(
         [&] {
             try {
-                return RegisterText::Load(m_document.Path());
+                return m_document.ReadText();
             } catch (const RegisterError& error) {
                 failed = error;
             }

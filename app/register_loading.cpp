@@ -71,29 +71,61 @@ void TFormMain::FinishRegisterLoad() {
     RunPutOffCommands();
 }
 
-bool TFormMain::PutOffUntilLoaded(std::function<void()> command) {
-    if (!m_load) return false;
+bool TFormMain::PutOffWhileBusy(std::function<void()> command) {
+    const bool busy = m_load || m_document.CurrentState() == RegisterDocument::State::Storing;
+    // Behind others that wait, too: commands keep their order. One that was
+    // waiting and is run now goes ahead, or back to the front.
+    if (!busy && (m_runningPutOff || m_putOff.empty())) return false;
     if (m_putOff.empty()) wxBeginBusyCursor();
-    m_putOff.push_back(std::move(command));
+    if (m_runningPutOff)
+        m_putOff.insert(m_putOff.begin(), std::move(command));
+    else
+        m_putOff.push_back(std::move(command));
     return true;
 }
 
 void TFormMain::RunPutOffCommands() {
-    if (m_putOff.empty()) return;
-    wxEndBusyCursor();
-    // In the order given; each tells its own errors. One that starts another
-    // load puts the rest off again.
-    auto commands = std::move(m_putOff);
-    m_putOff.clear();
-    for (auto& command : commands) {
-        if (m_closing) return;
-        if (PutOffUntilLoaded(command)) continue;
+    // One at a time, in the order given, each once the work before it is done;
+    // none while a command's question is open.
+    while (!m_putOff.empty() && !m_closing && !m_asking && !m_load &&
+           m_document.CurrentState() != RegisterDocument::State::Storing) {
+        std::function<void()> command = std::move(m_putOff.front());
+        m_putOff.erase(m_putOff.begin());
+        if (m_putOff.empty()) wxEndBusyCursor();
+        m_runningPutOff = true;
         Guarded(command);
+        m_runningPutOff = false;
     }
+}
+
+void TFormMain::TakeFileOutcomes() {
+    if (m_closing) return;
+    // What waits goes on once every outcome is told (a told error or a
+    // question may hold the outcome's loop open).
+    ++m_asking;
+    m_document.Deliver();
+    --m_asking;
+    if (!m_document.Working() && m_workTimer) m_workTimer->Stop();
+    UpdateCommandStates();
+    RunPutOffCommands();
+}
+
+void TFormMain::WatchFileWork() {
+    // The worker wakes the window when it has an outcome; this timer is for
+    // the disk that sends none (a stall is noticed and told).
+    constexpr int kStallLookMs = 250;
+    if (!m_workTimer) {
+        m_workTimer = std::make_unique<wxTimer>(this);
+        Bind(
+            wxEVT_TIMER, [this](wxTimerEvent&) { TakeFileOutcomes(); }, m_workTimer->GetId());
+    }
+    if (!m_workTimer->IsRunning()) m_workTimer->Start(kStallLookMs);
+    UpdateCommandStates();
 }
 
 void TFormMain::DropPutOffCommands() {
     if (m_loadTimer) m_loadTimer->Stop();
+    if (m_workTimer) m_workTimer->Stop();
     if (!m_putOff.empty()) wxEndBusyCursor();
     m_putOff.clear();
 }

@@ -36,15 +36,21 @@ void TFormMain::WireRegisterDocument() {
         *place = RegisterListView::Place();
         TellOutcome("Registration List read again");
     };
+    // A store past its commit whose disk stops answering: told once, and the
+    // commands that change the register wait for its end.
+    m_document.onNotAnswering = [this](const std::string& message) {
+        TellOutcome(wxString::FromUTF8(message));
+        UpdateCommandStates();
+    };
     m_watch = std::make_unique<RegisterWatch>([this] { FollowRegisterFile(); });
 }
 
 void TFormMain::FollowRegisterFile() {
     if (m_closing || m_load || m_document.Path().empty()) return;
-    // The look runs on its own thread: a share that does not answer never
-    // holds the window. What it found is taken here, on the window's thread.
-    if (m_document.TakeChanges()) return;
-    m_document.LookForChanges([this] { CallAfter([this] { FollowRegisterFile(); }); });
+    // The look runs on the register's worker: a share that does not answer
+    // never holds the window. What it found comes back as an outcome.
+    m_document.LookForChanges();
+    WatchFileWork();
 }
 
 std::optional<size_t> TFormMain::FindRegistrationItem(const std::string& text, bool whole) const {

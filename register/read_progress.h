@@ -14,6 +14,8 @@ class ReadProgress {
 public:
     void Plan(uint64_t units) { m_total = units; }
     void Add(uint64_t units) { m_done.fetch_add(units, std::memory_order_relaxed); }
+    // Every unit gone through so far: a reading that stalls stops here.
+    uint64_t Done() const { return m_done.load(std::memory_order_relaxed); }
     // 0 to 99: the last step, handing the rows over, is the window's.
     int Percent() const {
         const uint64_t total = m_total.load(std::memory_order_relaxed);

@@ -1,12 +1,13 @@
 #include "register_document.h"
 
 #include <algorithm>
-#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <exception>
 #include <mutex>
-#include <optional>
-#include <thread>
 #include <utility>
 
+#include "change_job.h"
 #include "content_digest.h"
 #include "platform/toolkit_start.h"
 #include "register_error.h"
@@ -14,307 +15,102 @@
 namespace corv {
 
 namespace {
-
-// Another writer holds the lock for one write: a fraction of a second for a
-// million records on a disk, some seconds on a share.
-constexpr int kLockWaitMs = 5000;
-// Writes that found the file replaced just before their rename, then give up.
-constexpr int kMaxAttempts = 5;
-// Appends taken into one write just before its rename, then it counts as raced.
-constexpr int kMaxAppendRounds = 20;
-
-constexpr const char* kNotFound =
-    "The register file or the shared folder that holds it cannot be found; nothing was written.";
-
-std::string CannotCreate(const std::string& path) { return "Cannot create file " + DisplayPath(path); }
-std::string CannotOpen(const std::string& path) { return "Cannot open file " + DisplayPath(path); }
-
-// The digest of the file's bytes, read in pieces that are not kept.
-std::optional<uint64_t> DigestOfFile(const std::string& path, FileIdentity& identity) {
-    RefreshCachedAttributes(path);
-    InputFile file;
-    if (!file.Open(path)) return std::nullopt;
-    identity = file.Identity();
-    ContentDigest digest;
-    std::string piece(1 << 20, '\0');
-    for (uint64_t at = 0; at < identity.size;) {
-        const uint64_t n = std::min<uint64_t>(piece.size(), identity.size - at);
-        if (!file.ReadAt(piece.data(), n, at)) return std::nullopt;
-        digest.Add(std::string_view(piece.data(), n));
-        at += n;
-    }
-    if (file.Identity() != identity) return std::nullopt;  // written into meanwhile
-    return digest.Value();
-}
-
+constexpr int kMaxReadAttempts = 5;
 }  // namespace
 
-struct RegisterDocument::Look {
+// Where the worker leaves its outcomes for the owner's thread.
+struct RegisterDocument::Mailbox {
     std::mutex mutex;
-    std::function<void()> done;  // cleared when the document goes
-    bool running = false;
+    std::condition_variable arrived;
+    std::deque<std::function<void(RegisterDocument&)>> outcomes;
+    std::function<void()> wake;  // cleared when the document goes
+
+    void Put(std::function<void(RegisterDocument&)> outcome) {
+        std::lock_guard<std::mutex> hold(mutex);
+        outcomes.push_back(std::move(outcome));
+        arrived.notify_all();
+        if (wake) wake();
+    }
+};
+
+// A reading of the whole register, and where its result waits.
+struct RegisterDocument::EarlyRead {
+    struct Slot {
+        std::mutex mutex;
+        std::condition_variable finished;
+        bool done = false;
+        std::optional<Loaded> loaded;
+        std::exception_ptr error;
+    };
+    std::string path;
+    std::shared_ptr<ReadProgress> progress = std::make_shared<ReadProgress>();
+    std::shared_ptr<Slot> slot = std::make_shared<Slot>();
+    std::shared_ptr<RegisterWorker> worker;  // the thread it runs on
+
+    void Post(std::function<void()> first) {
+        worker->Post([path = path, progress = progress, slot = slot, first = std::move(first)] {
+            std::optional<Loaded> loaded;
+            std::exception_ptr error;
+            try {
+                if (first) first();
+                GiveWayToTheWindow();
+                loaded = ReadToLoad(path, progress.get());
+            } catch (...) {
+                error = std::current_exception();
+            }
+            std::lock_guard<std::mutex> hold(slot->mutex);
+            slot->loaded = std::move(loaded);
+            slot->error = error;
+            slot->done = true;
+            slot->finished.notify_all();
+        });
+    }
+    bool Done() const {
+        std::lock_guard<std::mutex> hold(slot->mutex);
+        return slot->done;
+    }
+};
+
+// The store or delete under way, as its owner sees it.
+struct RegisterDocument::Change {
+    uint64_t id = 0;
+    std::shared_ptr<FileJob> job;
+    Edit edit;
+    bool confirmed = false;
+    std::optional<Selection> selection;
+    ChangeDone done;
+    uint64_t progress = 0;
+    std::chrono::steady_clock::time_point movedAt = std::chrono::steady_clock::now();
+    bool givenUp = false, notAnswering = false;
+};
+
+struct RegisterDocument::LookResult {
     uint64_t changes = 0;  // the document's state the look started from
     std::optional<Loaded> found;
 };
 
-RegisterDocument::RegisterDocument() : m_look(std::make_shared<Look>()) {}
+RegisterDocument::RegisterDocument()
+    : m_worker(std::make_shared<RegisterWorker>()), m_mailbox(std::make_shared<Mailbox>()) {}
 
 RegisterDocument::~RegisterDocument() {
-    LetGo(std::move(m_early));
-    std::lock_guard<std::mutex> hold(m_look->mutex);
-    m_look->done = nullptr;
-}
-
-template <typename Work>
-auto RegisterDocument::OffThread(const char* failure, Work work) {
-    ++m_waiting;
-    struct Count {
-        int& waiting;
-        ~Count() { --waiting; }
-    } count{m_waiting};
-    try {
-        return m_worker.Run(std::move(work));
-    } catch (const FileWorker::NoAnswer&) {
-        const std::string head = std::string(failure) == "open" ? CannotOpen(m_path) : CannotCreate(m_path);
-        throw RegisterError(head + ".\nThe disk or the shared folder that holds it does not answer; nothing was " +
-                            (std::string(failure) == "open" ? "read." : "written."));
+    std::deque<std::function<void(RegisterDocument&)>> dropped;
+    {
+        std::lock_guard<std::mutex> hold(m_mailbox->mutex);
+        m_mailbox->wake = nullptr;
+        dropped.swap(m_mailbox->outcomes);
     }
 }
 
-// Holds the writers' lock from the comparison with the file to the end of the
-// write, so that no writer of ours comes in between. Each step that touches
-// the disk runs off the caller's thread; the rows change on the caller's.
-class RegisterDocument::Transaction {
-public:
-    explicit Transaction(RegisterDocument& document) : m_document(document) {
-        RegisterDocument& d = m_document;
-        if (d.m_worker.Busy())
-            throw RegisterError(
-                CannotCreate(d.m_path) +
-                ".\nAn earlier write to it has not finished: the disk or the shared folder does not answer.");
-        const std::string path = d.m_path;
-        auto lock = d.OffThread(
-            "write", [path](const FileWorker::Cancelled&) { return std::make_shared<WriterLock>(path, kLockWaitMs); });
-        // Without the lock nothing is written (another desk may be writing);
-        // the change still goes into the rows, and Write tells why it was not written.
-        if (lock->Unavailable()) {
-            m_failure = CannotCreate(path) + ".\n" + WhyNotWritten();
-            return;
-        }
-        if (!lock->Held()) {
-            m_failure = CannotCreate(path) + ".\nThe file is in use by " + DescribeHolder(lock->Holder()) + ".";
-            return;
-        }
-        m_lock = std::move(lock);
-        try {
-            CatchUp();
-        } catch (...) {
-            Release();
-            throw;
-        }
-    }
-
-    ~Transaction() { Release(); }
-
-    // Writes every row. A file that changed after it was compared is read
-    // again, the changes are made again on its rows, and the write starts over.
-    void Write() {
-        RegisterDocument& d = m_document;
-        if (m_failure) throw RegisterError(*m_failure);
-        if (m_gone) throw RegisterError(CannotCreate(d.m_path) + ".\n" + kNotFound);
-        d.m_model.Settle();  // the rows are read on the writing thread from here on
-        for (int attempt = 1;; ++attempt) {
-            // What the writing thread uses is its own: a write given up may run on.
-            Outcome outcome =
-                d.OffThread("write", [&d, lock = m_lock, base = m_base](const FileWorker::Cancelled& cancelled) {
-                    return WriteOnce(d, *lock, base, cancelled);
-                });
-            m_base = outcome.base;
-            const bool lastAttempt = attempt == kMaxAttempts;
-            if (!outcome.appended.empty()) d.m_model.AppendLines(outcome.appended);
-            if (outcome.written) {
-                d.m_seen = outcome.seen;
-                ++d.m_changes;
-                if (!outcome.writtenInto) {
-                    d.m_pending.clear();
-                    return;
-                }
-                // Written into while it was replaced: its rows, with the changes
-                // made again, go into the file once more.
-                if (lastAttempt) throw KeptChanging();
-                const Seen written = d.m_seen;
-                d.Replace(std::move(*outcome.writtenInto));
-                d.m_seen = written;  // what the path holds now: the next write replaces it
-                m_base = written.identity;
-                continue;
-            }
-            if (outcome.heldOpen)
-                throw RegisterError(
-                    CannotCreate(d.m_path) +
-                    ".\nAnother program holds the file open and the system would not replace it; nothing was written.");
-            if (!outcome.raced) throw RegisterError(CannotCreate(d.m_path) + ".\n" + WhyNotWritten());
-            if (lastAttempt) throw KeptChanging();
-            CatchUp();
-        }
-    }
-
-private:
-    struct Outcome {
-        bool written = false, raced = false, heldOpen = false;
-        Seen seen;
-        FileIdentity base;                  // what must be on disk for the next try
-        std::string appended;               // records another writer appended meanwhile
-        std::optional<Loaded> writtenInto;  // the replaced file, when it was written into
-    };
-
-    // One write of every row, on the writing thread: the rows are only read.
-    static Outcome WriteOnce(RegisterDocument& d, const WriterLock& lock, FileIdentity base,
-                             const FileWorker::Cancelled& cancelled) {
-        Outcome out;
-        AtomicFileWriter writer(d.m_path, lock);
-        ContentDigest digest;
-        // The file being replaced, opened to take in what an appender without
-        // the lock added, and held open across the rename where the folder lets
-        // an open file be replaced (such a writer may still write into it in
-        // that instant). Elsewhere it is let go before the rename, once: a
-        // client that lets go of a file in the background would refuse every
-        // later try of the rename.
-        InputFile replaced;
-        bool holding = false, started = false, looked = false;
-        const bool keepOpen = ReplacesOpenFiles(d.m_path);
-        out.written = writer.Open() && d.m_model.Write([&](std::string_view piece) {
-            if (!std::exchange(started, true) && d.duringReplace) d.duringReplace(ReplaceStep::WhileWriting);
-            if (cancelled) return false;
-            digest.Add(piece);
-            return writer.Write(piece);
-        }) && writer.Commit([&] {
-            if (d.duringReplace) d.duringReplace(ReplaceStep::BeforeCheck);
-            if (cancelled || d.m_model.BytesLost()) return false;  // given up, or the rows may hold zeros
-            const bool open = holding || (base.exists && !std::exchange(looked, true) && replaced.Open(d.m_path));
-            const bool same =
-                open ? TakeAppendedRecords(replaced, writer, digest, base, out.appended) : IdentityOf(d.m_path) == base;
-            holding = open && keepOpen;
-            if (open && !keepOpen) replaced.Close();
-            if (same && d.duringReplace) d.duringReplace(ReplaceStep::BeforeRename);
-            return same;
-        });
-        out.raced = writer.Raced() && !cancelled;
-        out.heldOpen = writer.HeldOpen();
-        out.base = base;
-        if (!out.written) return out;
-        // The file as the path shows it now: a share's client may number and
-        // time it otherwise than the temporary it was written as.
-        FileIdentity now = IdentityOf(d.m_path);
-        if (!now.exists || now.size != writer.Written().size) now = writer.Written();
-        out.seen = Seen{now, digest.Value()};
-        if (holding && replaced.Identity() != base) out.writtenInto = ReadOpen(replaced, d.m_path);
-        return out;
-    }
-
-    // Whether the file being replaced is still the one compared. Records that
-    // a writer without the lock appended to it since go to the end of the new
-    // file (and, through `appended`, to the rows), so that a steady appender
-    // cannot keep a whole write from ever finishing; any other change is not.
-    static bool TakeAppendedRecords(InputFile& replaced, AtomicFileWriter& writer, ContentDigest& digest,
-                                    FileIdentity& m_base, std::string& appended) {
-        for (int round = 0; round < kMaxAppendRounds; ++round) {
-            const FileIdentity now = replaced.Identity();
-            if (now == m_base) return true;
-            if (now.device != m_base.device || now.inode != m_base.inode || now.size <= m_base.size) return false;
-            // Whole lines after a line end: what an append of records looks like.
-            std::string tail(now.size - m_base.size + 1, '\n');
-            const uint64_t from = m_base.size ? m_base.size - 1 : 0;
-            if (!replaced.ReadAt(tail.data() + (m_base.size ? 0 : 1), tail.size() - (m_base.size ? 0 : 1), from))
-                return false;
-            if (tail.front() != '\n' || tail.back() != '\n') return false;
-            tail.erase(0, 1);
-            if (!writer.AppendBeforeReplace(tail)) return false;
-            digest.Add(tail);
-            appended += tail;
-            m_base = now;
-        }
-        return false;
-    }
-
-    // Compares the file with the one last seen, by its bytes, and reads it
-    // again when it is another. A file that is not there leaves the rows as
-    // they are: they all go into the new file, unless a register was there.
-    void CatchUp() {
-        RegisterDocument& d = m_document;
-        const std::string path = d.m_path;
-        const Seen seen = d.m_seen;
-        const bool lost = d.m_model.BytesLost();
-        struct Found {
-            FileIdentity disk;
-            std::optional<Loaded> fresh;
-        };
-        Found found = d.OffThread("open", [path, seen, lost](const FileWorker::Cancelled&) {
-            Found f;
-            f.disk = IdentityOf(path);
-            // A register read before and not there now may be a share's client
-            // answering from its view of the moment before another desk's
-            // replace: asked again for a second before it counts as gone.
-            for (int i = 0; i < 20 && !f.disk.exists && seen.identity.exists; ++i) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                f.disk = IdentityOf(path);
-            }
-            if (!f.disk.exists) return f;
-            FileIdentity read;
-            const auto digest = DigestOfFile(path, read);
-            if (lost || !seen.identity.exists || !digest || *digest != seen.digest || read.size != seen.identity.size)
-                f.fresh = Read(path);
-            return f;
-        });
-        if (!found.disk.exists || (found.fresh && !found.fresh->seen.identity.exists)) {
-            // Not there (or gone since it was compared): the rows stay as they are,
-            // and the change goes into them; it is written only where no register was.
-            m_gone = d.m_seen.identity.exists || d.m_unreached;
-            m_base = FileIdentity();
-            return;
-        }
-        if (found.fresh) d.Replace(std::move(*found.fresh));
-        d.m_unreached = false;
-        // Rows whose bytes are gone are never written over the file.
-        if (d.m_model.BytesLost()) throw RegisterError(CannotOpen(d.m_path));
-        // The bytes are those seen; what must still be there at the rename is
-        // the file as the path shows it now.
-        m_base = found.fresh ? d.m_seen.identity : found.disk;
-    }
-
-    // The lock goes off this thread too; a share that does not answer
-    // leaves it to the thread that holds it.
-    void Release() {
-        if (!m_lock) return;
-        try {
-            m_document.OffThread("write",
-                                 [lock = std::move(m_lock)](const FileWorker::Cancelled&) mutable { lock.reset(); });
-        } catch (...) {}
-        m_lock.reset();
-    }
-
-    std::string WhyNotWritten() const {
-        if (StateOfFolder(m_document.m_path) != FolderState::There) return kNotFound;
-        return "The file or its folder cannot be written; nothing was written.";
-    }
-
-    RegisterError KeptChanging() const {
-        return RegisterError(
-            CannotCreate(m_document.m_path) +
-            ".\nThe file kept changing while it was written (another program writes it); the change was not written.");
-    }
-
-    RegisterDocument& m_document;
-    std::shared_ptr<WriterLock> m_lock;
-    FileIdentity m_base;                   // what must still be on disk when the write replaces it
-    bool m_gone = false;                   // a register was there and is not: nothing is written
-    std::optional<std::string> m_failure;  // the lock could not be had: why
-};
+void RegisterDocument::SetWake(std::function<void()> wake) {
+    std::lock_guard<std::mutex> hold(m_mailbox->mutex);
+    m_mailbox->wake = std::move(wake);
+}
 
 RegisterDocument::Loaded RegisterDocument::Read(const std::string& path, ReadProgress* progress) {
     SweepStaleTemporaries(path);  // what writers killed in the instant before their rename left
     Loaded loaded;
     // A file cut short while its lines were found is read again.
-    for (int attempt = 1; attempt == 1 || (loaded.rows.BytesLost() && attempt <= kMaxAttempts); ++attempt) {
+    for (int attempt = 1; attempt == 1 || (loaded.rows.BytesLost() && attempt <= kMaxReadAttempts); ++attempt) {
         auto bytes = RegisterText::LoadBytes(path, &loaded.seen.identity, progress);
         loaded.seen.digest = bytes ? DigestOf(bytes->View()) : 0;
         loaded.rows.Fill(std::move(bytes), 0, progress);
@@ -343,18 +139,19 @@ std::shared_ptr<RegisterDocument::EarlyRead> RegisterDocument::StartReading(cons
                                                                             std::function<void()> first) {
     auto early = std::make_shared<EarlyRead>();
     early->path = path;
-    early->progress = std::make_shared<ReadProgress>();
-    early->result = std::async(std::launch::async, [path, progress = early->progress, first = std::move(first)] {
-        if (first) first();
-        GiveWayToTheWindow();
-        return ReadToLoad(path, progress.get());
-    });
+    early->worker = std::make_shared<RegisterWorker>();
+    early->Post(std::move(first));
     return early;
 }
 
 void RegisterDocument::StartLoading(const std::string& path) {
-    if (m_early && m_early->path == path && m_early->result.valid()) return;  // already under way
-    LetGo(std::exchange(m_early, StartReading(path)));
+    if (m_early && m_early->path == path) return;  // already under way
+    LetGo(std::exchange(m_early, nullptr));
+    auto early = std::make_shared<EarlyRead>();
+    early->path = path;
+    early->worker = m_worker;
+    early->Post({});
+    m_early = std::move(early);
 }
 
 void RegisterDocument::TakeEarlyRead(std::shared_ptr<EarlyRead> early) {
@@ -362,14 +159,12 @@ void RegisterDocument::TakeEarlyRead(std::shared_ptr<EarlyRead> early) {
 }
 
 void RegisterDocument::LetGo(std::shared_ptr<EarlyRead> early) {
-    // A read no longer wanted ends on a thread of its own: nobody waits for it.
-    if (early) std::thread([unwanted = std::move(early)] {}).detach();
+    // A read no longer wanted ends by itself; what comes next does not queue
+    // behind it.
+    if (early && early->worker == m_worker && !early->Done()) m_worker = std::make_shared<RegisterWorker>();
 }
 
-bool RegisterDocument::EarlyReadDone() const {
-    return !m_early || !m_early->result.valid() ||
-           m_early->result.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-}
+bool RegisterDocument::EarlyReadDone() const { return !m_early || m_early->Done(); }
 
 int RegisterDocument::ReadPercent() const { return m_early ? m_early->progress->Percent() : 0; }
 
@@ -377,18 +172,17 @@ void RegisterDocument::Load(const std::string& path) {
     m_path = path;
     m_seen = Seen();
     m_unreached = false;
-    std::shared_ptr<EarlyRead> early = std::exchange(m_early, nullptr);
-    if (early && (!early->result.valid() || early->path != path)) LetGo(std::exchange(early, nullptr));
-    try {
-        // Waits off this thread; a read that failed throws here, where a plain one would.
-        m_loaded = OffThread("open", [early, path](const FileWorker::Cancelled&) {
-            return early ? early->result.get() : ReadToLoad(path, nullptr);
-        });
-    } catch (const RegisterError&) {
+    if (!m_early || m_early->path != path) StartLoading(path);
+    const std::shared_ptr<EarlyRead> early = std::exchange(m_early, nullptr);
+    std::unique_lock<std::mutex> hold(early->slot->mutex);
+    early->slot->finished.wait(hold, [&] { return early->slot->done; });
+    if (early->slot->error) {
         // Until the register is read, nothing is written where it may be.
         m_unreached = true;
-        throw;
+        std::rethrow_exception(early->slot->error);
     }
+    m_loaded = std::move(*early->slot->loaded);
+    early->slot->loaded.reset();
 }
 
 void RegisterDocument::Fill() {
@@ -413,96 +207,257 @@ void RegisterDocument::Replace(Loaded fresh) {
     m_seen = fresh.seen;
     ++m_generation;
     ++m_changes;
-    for (const Edit& edit : m_pending) Apply(edit);
+    for (const Edit& edit : m_pending) Apply(m_model, edit);
     if (onRowsReplaced) onRowsReplaced();
 }
 
-bool RegisterDocument::ReloadIfChanged() {
-    if (Busy() || m_path.empty()) return false;
-    const std::string path = m_path;
-    const Seen seen = m_seen;
-    const bool lost = m_model.BytesLost();
-    std::optional<Loaded> fresh;
-    try {
-        fresh = OffThread("open", [path, seen, lost](const FileWorker::Cancelled&) -> std::optional<Loaded> {
-            RefreshCachedAttributes(path);
-            const FileIdentity disk = IdentityOf(path);
-            if (!disk.exists || (disk == seen.identity && !lost)) return std::nullopt;
-            Loaded loaded = Read(path);
-            if (!loaded.seen.identity.exists) return std::nullopt;  // gone since it was compared
-            return loaded;
-        });
-    } catch (const RegisterError&) {
-        return false;  // unreadable for now: the rows stay, and the next look tries again
+void RegisterDocument::Apply(RegisterModel& rows, const Edit& edit) {
+    if (edit.store) {
+        if (const auto row = rows.Find(edit.item.RegID, true))
+            rows.Update(*row, edit.item);
+        else
+            rows.Append(edit.item);
+    } else {
+        rows.EraseLines(edit.lines);
     }
-    if (!fresh) return false;
-    m_unreached = false;
-    Replace(std::move(*fresh));
-    return true;
 }
 
-void RegisterDocument::LookForChanges(std::function<void()> done) {
-    if (Busy() || m_path.empty()) return;
-    {
-        std::lock_guard<std::mutex> hold(m_look->mutex);
-        if (m_look->running) return;
-        m_look->running = true;
-        m_look->changes = m_changes;
-        m_look->found.reset();
-        m_look->done = std::move(done);
+RegisterDocument::State RegisterDocument::CurrentState() const {
+    if (!m_change) return State::Ready;
+    return m_change->givenUp || m_change->notAnswering ? State::NotAnswering : State::Storing;
+}
+
+std::string RegisterDocument::WhyNoChange() const {
+    switch (CurrentState()) {
+    case State::Ready: return {};
+    case State::Storing: return "A change to " + DisplayPath(m_path) + " is being written.";
+    case State::NotAnswering:
+        return "The register cannot be changed yet: an earlier write to " + DisplayPath(m_path) +
+               " has not finished, because the disk or the shared folder that holds it does not answer.";
     }
-    std::thread([look = m_look, path = m_path, seen = m_seen, lost = m_model.BytesLost()] {
-        std::optional<Loaded> found;
+    return {};
+}
+
+void RegisterDocument::Store(const RegistrationItem& item, bool overwriteConfirmed, ChangeDone done) {
+    StartChange(Edit{true, item, {}}, overwriteConfirmed, std::nullopt, std::move(done));
+}
+
+void RegisterDocument::Delete(const Selection& selection, ChangeDone done) {
+    StartChange(Edit{false, {}, selection.lines}, false, selection, std::move(done));
+}
+
+void RegisterDocument::StartChange(Edit edit, bool confirmed, std::optional<Selection> selection, ChangeDone done) {
+    if (!MayChange()) {  // one change at a time
+        ChangeOutcome refused;
+        refused.error = CannotCreate(m_path) + ".\n" + WhyNoChange();
+        done(refused);
+        return;
+    }
+    ++m_changes;  // a look under way is stale: the change reads the file itself
+    auto change = std::make_unique<Change>();
+    change->id = ++m_nextJob;
+    change->job = std::make_shared<FileJob>();
+    change->edit = edit;
+    change->confirmed = confirmed;
+    change->selection = selection;
+    change->done = std::move(done);
+
+    auto input = std::make_shared<ChangeInput>();
+    input->path = m_path;
+    input->seen = m_seen;
+    input->unreached = m_unreached;
+    input->rows = m_model.Copy();
+    input->generation = m_generation;
+    input->pending = m_pending;
+    input->edit = std::move(edit);
+    input->confirmed = confirmed;
+    input->selection = std::move(selection);
+    input->duringReplace = duringReplace;
+    m_worker->Post([input, job = change->job, mailbox = m_mailbox, id = change->id] {
+        auto result = std::make_shared<ChangeResult>(RunChange(std::move(*input), *job));
+        result->job = id;
+        mailbox->Put([result](RegisterDocument& d) { d.TakeChange(*result); });
+    });
+    m_change = std::move(change);
+}
+
+void RegisterDocument::TakeChange(ChangeResult& result) {
+    if (!m_change || m_change->id != result.job) return;
+    const std::unique_ptr<Change> change = std::move(m_change);
+    // Told already that nothing was written, and nothing was: the rows keep
+    // the change as they were given it then.
+    if (change->givenUp) return;
+    if (result.freshRead && onRowsReplacing) onRowsReplacing();
+    m_model = std::move(result.rows);
+    m_seen = result.seen;
+    m_pending = std::move(result.pending);
+    m_unreached = result.unreached;
+    ++m_changes;
+    if (result.freshRead) {
+        ++m_generation;
+        if (onRowsReplaced) onRowsReplaced();
+    }
+    if (change->done) change->done(result.outcome);
+}
+
+void RegisterDocument::GiveUpIfStalled() {
+    if (!m_change || m_change->givenUp || m_change->notAnswering) return;
+    Change& change = *m_change;
+    const auto now = std::chrono::steady_clock::now();
+    const uint64_t progress = change.job->meter.Done();
+    if (progress != change.progress) {
+        change.progress = progress;
+        change.movedAt = now;
+        return;
+    }
+    if (now - change.movedAt < m_stallLimit) return;
+    if (!change.job->GiveUp()) {
+        // Past its commit: the file may yet be replaced, so the store waits for
+        // the disk and its outcome is told when it has one.
+        change.notAnswering = true;
+        if (onNotAnswering)
+            onNotAnswering("The disk or the shared folder that holds " + DisplayPath(m_path) +
+                           " does not answer; the change is written when it does.");
+        return;
+    }
+    change.givenUp = true;
+    // Nothing will be written: the change stays in the rows for the next write,
+    // as any change the file could not take.
+    ChangeOutcome outcome;
+    outcome.error = NotAnswering(m_path);
+    try {
+        if (change.edit.store) {
+            if (change.confirmed || !m_model.Find(change.edit.item.RegID, true)) {
+                Apply(m_model, change.edit);
+                m_pending.push_back(change.edit);
+            }
+        } else {
+            const Selection& chosen = *change.selection;
+            if (chosen.generation == m_generation && chosen.rows.size() == chosen.lines.size() &&
+                !chosen.rows.empty() && chosen.rows.back() < m_model.Size()) {
+                m_model.Erase(chosen.rows);
+                outcome.removed = chosen.rows.size();
+            } else {
+                outcome.removed = m_model.EraseLines(chosen.lines);
+            }
+            if (outcome.removed) m_pending.push_back(change.edit);
+        }
+    } catch (const RegisterError&) {
+        // A record that cannot be a line: nothing to keep.
+    }
+    ++m_changes;
+    if (ChangeDone done = std::move(change.done)) done(outcome);
+}
+
+void RegisterDocument::LookForChanges() {
+    if (Working() || m_path.empty() || m_early) return;
+    m_looking = true;
+    m_worker->Post([mailbox = m_mailbox, path = m_path, seen = m_seen, lost = m_model.BytesLost(),
+                    changes = m_changes] {
+        auto result = std::make_shared<LookResult>();
+        result->changes = changes;
         try {
             RefreshCachedAttributes(path);
             const FileIdentity disk = IdentityOf(path);
             if (disk.exists && (disk != seen.identity || lost)) {
                 Loaded loaded = Read(path);
-                if (loaded.seen.identity.exists) found = std::move(loaded);
+                if (loaded.seen.identity.exists) result->found = std::move(loaded);
             }
-        } catch (const std::exception&) {}
-        std::lock_guard<std::mutex> hold(look->mutex);
-        look->running = false;
-        look->found = std::move(found);
-        if (look->found && look->done) look->done();
-    }).detach();
+        } catch (const std::exception&) {
+            // Unreadable for now: the rows stay, and the next look tries again.
+        }
+        mailbox->Put([result](RegisterDocument& d) { d.TakeLook(*result); });
+    });
 }
 
-bool RegisterDocument::TakeChanges() {
-    if (Busy()) return false;
-    std::optional<Loaded> found;
-    {
-        std::lock_guard<std::mutex> hold(m_look->mutex);
-        if (m_look->running || !m_look->found) return false;
-        const bool current = m_look->changes == m_changes;
-        found = std::exchange(m_look->found, std::nullopt);
-        if (!current) return false;  // the rows or the file changed since the look began
-    }
+void RegisterDocument::TakeLook(LookResult& result) {
+    m_looking = false;
+    // Dropped when the rows or the file changed since the look began.
+    if (!result.found || result.changes != m_changes || m_change) return;
     m_unreached = false;
-    Replace(std::move(*found));
-    return true;
+    Replace(std::move(*result.found));
 }
 
-void RegisterDocument::Apply(const Edit& edit) {
-    if (edit.store) {
-        if (const auto row = m_model.Find(edit.item.RegID, true))
-            m_model.Update(*row, edit.item);
-        else
-            m_model.Append(edit.item);
-    } else {
-        m_model.EraseLines(edit.lines);
+void RegisterDocument::Deliver() {
+    GiveUpIfStalled();
+    // One at a time: an outcome's callback may open a dialog, whose loop
+    // delivers the next one.
+    for (;;) {
+        std::function<void(RegisterDocument&)> outcome;
+        {
+            std::lock_guard<std::mutex> hold(m_mailbox->mutex);
+            if (m_mailbox->outcomes.empty()) return;
+            outcome = std::move(m_mailbox->outcomes.front());
+            m_mailbox->outcomes.pop_front();
+        }
+        outcome(*this);
+    }
+}
+
+void RegisterDocument::DeliverUntil(const std::function<bool()>& done) {
+    while (!done()) {
+        {
+            std::unique_lock<std::mutex> hold(m_mailbox->mutex);
+            m_mailbox->arrived.wait_for(hold, std::chrono::milliseconds(10),
+                                        [&] { return !m_mailbox->outcomes.empty(); });
+        }
+        Deliver();
     }
 }
 
 RegisterDocument::StoreOutcome RegisterDocument::Store(const RegistrationItem& item, bool overwriteConfirmed) {
-    Transaction transaction(*this);
-    if (!overwriteConfirmed && m_model.Find(item.RegID, true)) return StoreOutcome::NeedsOverwriteQuestion;
-    Edit edit{true, item, {}};
-    Apply(edit);  // a record that cannot be a line changes nothing and goes no further
-    m_pending.push_back(std::move(edit));
-    ++m_changes;
-    transaction.Write();
-    return StoreOutcome::Stored;
+    std::optional<ChangeOutcome> got;
+    Store(item, overwriteConfirmed, [&got](const ChangeOutcome& outcome) { got = outcome; });
+    DeliverUntil([&] { return got.has_value(); });
+    if (got->error) throw RegisterError(*got->error);
+    return got->needsOverwriteQuestion ? StoreOutcome::NeedsOverwriteQuestion : StoreOutcome::Stored;
+}
+
+size_t RegisterDocument::Delete(const Selection& selection) {
+    std::optional<ChangeOutcome> got;
+    Delete(selection, [&got](const ChangeOutcome& outcome) { got = outcome; });
+    DeliverUntil([&] { return got.has_value(); });
+    if (got->error) throw RegisterError(*got->error);
+    return got->removed;
+}
+
+bool RegisterDocument::ReloadIfChanged() {
+    if (Working()) return false;
+    const uint64_t generation = m_generation;
+    LookForChanges();
+    DeliverUntil([&] { return !m_looking; });
+    return m_generation != generation;
+}
+
+RegisterText RegisterDocument::ReadText() {
+    struct Slot {
+        std::mutex mutex;
+        std::condition_variable finished;
+        bool done = false;
+        std::optional<RegisterText> text;
+        std::string error;
+    };
+    auto slot = std::make_shared<Slot>();
+    m_worker->Post([slot, path = m_path] {
+        std::optional<RegisterText> text;
+        std::string error;
+        try {
+            text = RegisterText::Load(path);
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        std::lock_guard<std::mutex> hold(slot->mutex);
+        slot->text = std::move(text);
+        slot->error = std::move(error);
+        slot->done = true;
+        slot->finished.notify_all();
+    });
+    std::unique_lock<std::mutex> hold(slot->mutex);
+    if (!slot->finished.wait_for(hold, m_stallLimit, [&] { return slot->done; }))
+        throw RegisterError(CannotOpen(m_path) +
+                            ".\nThe disk or the shared folder that holds it does not answer; nothing was read.");
+    if (!slot->text) throw RegisterError(slot->error);
+    return std::move(*slot->text);
 }
 
 RegisterDocument::Selection RegisterDocument::Select(std::vector<size_t> rows) const {
@@ -514,24 +469,6 @@ RegisterDocument::Selection RegisterDocument::Select(std::vector<size_t> rows) c
         if (row < m_model.Size()) selection.lines.push_back(m_model.WrittenLine(row));
     selection.rows = std::move(rows);
     return selection;
-}
-
-size_t RegisterDocument::Delete(const Selection& selection) {
-    Transaction transaction(*this);
-    const bool sameRows = selection.generation == m_generation && selection.rows.size() == selection.lines.size() &&
-                          (selection.rows.empty() || selection.rows.back() < m_model.Size());
-    size_t removed;
-    if (sameRows) {
-        m_model.Erase(selection.rows);
-        removed = selection.rows.size();
-    } else {
-        removed = m_model.EraseLines(selection.lines);
-    }
-    if (removed == 0) return 0;
-    m_pending.push_back(Edit{false, {}, selection.lines});
-    ++m_changes;
-    transaction.Write();
-    return removed;
 }
 
 }  // namespace corv

@@ -1,20 +1,23 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <future>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "file_worker.h"
+#include "file_job.h"
 #include "platform/file_io.h"
 #include "register_model.h"
 #include "register_text.h"
+#include "register_worker.h"
 #include "registration_item.h"
 
 namespace corv {
+
+struct ChangeResult;
 
 // The operator's register: its path, the list's rows, and the file they came
 // from. Other programs write the same file (the Registration Application, a
@@ -25,30 +28,47 @@ namespace corv {
 // and the change is made to the fresh rows. A change the file does not hold
 // yet (its write failed) is kept and made again on every fresh read.
 //
-// The file work runs on threads of its own with a deadline (see FileWorker);
-// the rows change only on the caller's thread, between those steps, so a
-// window may read them at any time. A register that was there and is gone (a
-// share taken away) is never written anew.
+// Who owns what: the document and its rows belong to the thread that made it
+// (the window's). Every file operation is a job on the document's one
+// RegisterWorker; a job gets copies (the path, the file as last seen, a
+// snapshot of the rows) and puts its outcome into a mailbox. Deliver(), on the
+// owner's thread, takes the outcomes in order: only there do the rows change.
+// wake, when set, is called from the worker as an outcome arrives, so that a
+// window can ask for Deliver() from its event loop; the blocking forms (Load,
+// the Store and Delete without a callback, ReloadIfChanged) are for programs
+// and tests without one.
+//
+// A store decides with its job who has the last word (see FileJob): the owner
+// gives a job up when it made no progress for the stall limit, and the job
+// renames only if it committed first; a store given up is told "nothing was
+// written", one past its commit is waited for and told as it ends.
 class RegisterDocument {
 public:
     RegisterDocument();
     ~RegisterDocument();
+    RegisterDocument(const RegisterDocument&) = delete;
+    RegisterDocument& operator=(const RegisterDocument&) = delete;
 
     // Told around a reading that replaces the rows, so that views can note
     // their place by Registration ID before and find it again after.
     std::function<void()> onRowsReplacing, onRowsReplaced;
-    // Called every few milliseconds while the document waits for the disk.
-    void SetWhileWaiting(std::function<void()> pump) { m_worker.whileWaiting = std::move(pump); }
-    void SetDeadline(std::chrono::milliseconds deadline) { m_worker.deadline = deadline; }
+    // Told once when a store past its commit gets no answer from the disk.
+    std::function<void(const std::string& message)> onNotAnswering;
+    // Called on the worker's thread when an outcome waits for Deliver().
+    void SetWake(std::function<void()> wake);
+    // A job that moves no byte for this long is given up (or, past its
+    // commit, told as not answering).
+    void SetDeadline(std::chrono::milliseconds stall) { m_stallLimit = stall; }
 
-    // Starts reading the register at path, rows and all, on another thread, so
+    // Starts reading the register at path, rows and all, on the worker, so
     // that the window is shown and answers meanwhile (one under way for the
     // same path goes on). Load takes the result when it is asked for the same
     // path (and reports its error then); nothing is shown or written before that.
     void StartLoading(const std::string& path);
     // The same before the document exists, for a program's first moments: the
-    // read is handed to the document with TakeEarlyRead. first, when given,
-    // runs on the reading thread before it reads (a test holds a reading there).
+    // read runs on a worker of its own, which the document takes over with
+    // TakeEarlyRead. first, when given, runs on that thread before it reads (a
+    // test holds a reading there).
     struct EarlyRead;
     static std::shared_ptr<EarlyRead> StartReading(const std::string& path, std::function<void()> first = {});
     void TakeEarlyRead(std::shared_ptr<EarlyRead> early);
@@ -56,8 +76,8 @@ public:
     // how far it has come (0 to 99) until then.
     bool EarlyReadDone() const;
     int ReadPercent() const;
-    // Reads the register at path; the rows stay as they are until Fill.
-    // Throws RegisterError("Cannot open file <path>" and the cause).
+    // Reads the register at path (waiting for the read); the rows stay as
+    // they are until Fill. Throws RegisterError("Cannot open file <path>" and the cause).
     void Load(const std::string& path);
     // The rows become the loaded file's; the document's path becomes its path.
     void Fill();
@@ -69,18 +89,35 @@ public:
     const RegisterModel& Model() const { return m_model; }
     // Grows each time the rows are replaced by a reading of the file.
     uint64_t Generation() const { return m_generation; }
-    // The rows hold a change that no write has put into the file yet.
-    bool HasUnwrittenChanges() const { return !m_pending.empty(); }
-    // Waiting for the disk now (the caller's whileWaiting runs inside a step),
-    // or file work that was given up still runs: no change may start.
-    bool Busy() const { return m_waiting > 0 || m_worker.Busy(); }
-    bool Waiting() const { return m_waiting > 0; }
+    // The rows hold a change that no write has put into the file yet, or one
+    // is being written.
+    bool HasUnwrittenChanges() const { return !m_pending.empty() || m_change != nullptr; }
+
+    // What the document does now, and the one question the commands ask:
+    // may the operator change the register? Not while a change is being
+    // written (a further one waits for it) nor while the disk does not answer.
+    enum class State { Ready, Storing, NotAnswering };
+    State CurrentState() const;
+    bool MayChange() const { return CurrentState() == State::Ready; }
+    // Why not, for the status bar; empty when it may.
+    std::string WhyNoChange() const;
+
+    // What a store or a delete ended with, told to its callback on the owner's thread.
+    struct ChangeOutcome {
+        bool written = false;
+        bool needsOverwriteQuestion = false;  // a store whose ID a row has: nothing done
+        size_t removed = 0;                   // a delete: how many rows went
+        std::optional<std::string> error;     // why the file does not hold the change
+    };
+    using ChangeDone = std::function<void(const ChangeOutcome&)>;
 
     // Stores a record from the screen: overwrites the first row with its
     // Registration ID (compared without regard to case), or appends it. Without
     // overwriteConfirmed, a record whose ID a row has (in the fresh rows) is not
-    // stored and the answer is NeedsOverwriteQuestion. Throws RegisterError when
-    // the file cannot be read or written; the rows keep the change then.
+    // stored and the outcome asks the overwrite question. A change that could
+    // not be written stays in the rows. done runs from Deliver().
+    void Store(const RegistrationItem& item, bool overwriteConfirmed, ChangeDone done);
+    // The same, waiting: throws RegisterError when the file was not written.
     enum class StoreOutcome { Stored, NeedsOverwriteQuestion };
     StoreOutcome Store(const RegistrationItem& item, bool overwriteConfirmed);
 
@@ -94,34 +131,36 @@ public:
     Selection Select(std::vector<size_t> rows) const;
     // Deletes the chosen records: the rows themselves while the rows are those
     // they were chosen from, otherwise the first row with each line's bytes;
-    // records gone already are skipped. Writes when any went; returns how many.
+    // records gone already are skipped. Writes when any went.
+    void Delete(const Selection& selection, ChangeDone done);
+    // The same, waiting; returns how many went.
     size_t Delete(const Selection& selection);
 
-    // Reads the file again when it exists and is not the one last read or
-    // written; true when the rows were replaced. A file that is gone or cannot
-    // be read leaves the rows as they are.
+    // Looks on the worker whether the file is another than the one last read
+    // or written, and reads it when it is; its rows replace the list's at
+    // Deliver(), unless the rows or the file changed meanwhile. A file that is
+    // gone or cannot be read leaves the rows as they are. None starts while
+    // another job of the document runs.
+    void LookForChanges();
+    // The same, waiting; true when the rows were replaced.
     bool ReloadIfChanged();
-    // The same without waiting: LookForChanges starts a look on another thread
-    // (none when one runs or the document is busy) and calls done from there
-    // when it has an answer; TakeChanges, on the caller's thread, replaces the
-    // rows with what it found, unless the document changed meanwhile.
-    void LookForChanges(std::function<void()> done);
-    bool TakeChanges();
+
+    // Reads the register file's text on the worker for a printout, waiting
+    // for it (the toolkit's printing asks for the pages there and then).
+    RegisterText ReadText();
+
+    // Takes the outcomes that arrived, in order, and gives up a job that made
+    // no progress for the stall limit. Called on the owner's thread.
+    void Deliver();
+    // Whether any job of the document is under way.
+    bool Working() const { return m_change != nullptr || m_looking; }
 
     // Runs as a write replaces the file: before its first line, before it
-    // compares the file once more, and between that and the rename (for tests
-    // of writers that slip in and of bytes lost under the rows). It runs on
-    // the thread that writes.
+    // compares the file once more, and between its commit and the rename (for
+    // tests of writers that slip in, of bytes lost under the rows and of a
+    // disk that stops answering). It runs on the worker's thread.
     enum class ReplaceStep { WhileWriting, BeforeCheck, BeforeRename };
     std::function<void(ReplaceStep)> duringReplace;
-
-private:
-    struct Edit {
-        bool store = true;
-        RegistrationItem item;           // a store
-        std::vector<std::string> lines;  // a delete: the written lines to remove
-    };
-    class Transaction;
 
     // The file as last read or written here.
     struct Seen {
@@ -133,19 +172,35 @@ private:
         Seen seen;
         RegisterModel rows;
     };
+    struct Edit {
+        bool store = true;
+        RegistrationItem item;           // a store
+        std::vector<std::string> lines;  // a delete: the written lines to remove
+    };
+    static void Apply(RegisterModel& rows, const Edit& edit);
+
+    // Readings of the register file, on the worker.
     static Loaded Read(const std::string& path, ReadProgress* progress = nullptr);
     // A reading for Load: a folder that cannot be reached is an error here.
     static Loaded ReadToLoad(const std::string& path, ReadProgress* progress);
-    static void LetGo(std::shared_ptr<EarlyRead> early);
     static Loaded ReadOpen(InputFile& file, const std::string& path);
 
-    // Runs file work off this thread, counting the wait; a deadline passed is
-    // a RegisterError naming the file and the cause.
-    template <typename Work>
-    auto OffThread(const char* failure, Work work);
+    struct EarlyRead;
+    struct Mailbox;
+
+private:
+    struct LookResult;
+    struct Change;  // the change under way
+
+    void LetGo(std::shared_ptr<EarlyRead> early);
+    void StartChange(Edit edit, bool confirmed, std::optional<Selection> selection, ChangeDone done);
+    void TakeChange(ChangeResult& result);
+    void TakeLook(LookResult& result);
+    void GiveUpIfStalled();
     // The rows become fresh's, with the changes the file does not hold made again.
     void Replace(Loaded fresh);
-    void Apply(const Edit& edit);
+    // Waits for the mailbox and delivers, until done says so.
+    void DeliverUntil(const std::function<bool()>& done);
 
     std::string m_path;
     Seen m_seen;
@@ -156,20 +211,16 @@ private:
     std::vector<Edit> m_pending;  // changes the file does not hold yet
     uint64_t m_generation = 0;
     uint64_t m_changes = 0;  // grows with every change of rows or file: stale looks are dropped
-    int m_waiting = 0;
-    FileWorker m_worker;
+    std::chrono::milliseconds m_stallLimit{15000};
+
+    std::shared_ptr<RegisterWorker> m_worker;
+    std::shared_ptr<Mailbox> m_mailbox;
+    std::unique_ptr<Change> m_change;
+    bool m_looking = false;
+    uint64_t m_nextJob = 0;
 
     Loaded m_loaded;
     std::shared_ptr<EarlyRead> m_early;
-    struct Look;
-    std::shared_ptr<Look> m_look;
-
-public:
-    struct EarlyRead {
-        std::string path;
-        std::shared_ptr<ReadProgress> progress;
-        std::future<Loaded> result;
-    };
 };
 
 }  // namespace corv

@@ -166,6 +166,16 @@ RegisterModel& RegisterModel::operator=(RegisterModel&& other) noexcept {
 
 RegisterModel::~RegisterModel() { Abandon(); }
 
+RegisterModel RegisterModel::Copy() const {
+    Settle();
+    RegisterModel copy;
+    copy.m_file = m_file;
+    copy.m_edited = m_edited;
+    copy.m_rows = m_rows;
+    copy.m_encoding = m_encoding;
+    return copy;
+}
+
 void RegisterModel::Settle() const {
     if (m_facts.valid()) m_facts.get();  // rethrows what the second step could not do
 }

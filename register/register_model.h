@@ -27,6 +27,9 @@ public:
     RegisterModel(RegisterModel&&) noexcept = default;
     RegisterModel& operator=(RegisterModel&& other) noexcept;
     ~RegisterModel();
+    // A copy of the rows for work on another thread (a store's snapshot): the
+    // file's bytes are shared, the rows' 24 bytes each copied. Settles first.
+    RegisterModel Copy() const;
 
     // Empties the model, then appends a row for every line of the text that
     // holds a record (empty and all-blank lines hold none). The lines are

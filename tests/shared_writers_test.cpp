@@ -182,7 +182,7 @@ TEST_F(SharedWritersTest, TheSweepRemovesOnlyTemporariesOfTheDeadAndTheOld) {
 }
 
 // A share whose server stopped: the store ends within its deadline with the
-// cause, the caller is served meanwhile, and the write given up never lands.
+// cause, and the write given up never lands.
 TEST_F(SharedWritersTest, AWriteThatDoesNotAnswerEndsAtItsDeadlineAndNeverLandsLater) {
     Open(Line("A"));
     std::atomic<bool> release{false};
@@ -190,8 +190,6 @@ TEST_F(SharedWritersTest, AWriteThatDoesNotAnswerEndsAtItsDeadlineAndNeverLandsL
         if (step == RegisterDocument::ReplaceStep::WhileWriting)
             while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     };
-    int served = 0;
-    doc.SetWhileWaiting([&] { ++served; });
     doc.SetDeadline(std::chrono::milliseconds(300));
     const auto start = std::chrono::steady_clock::now();
     try {
@@ -203,14 +201,16 @@ TEST_F(SharedWritersTest, AWriteThatDoesNotAnswerEndsAtItsDeadlineAndNeverLandsL
                       ".\nThe disk or the shared folder that holds it does not answer; nothing was written.");
     }
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
-    EXPECT_GT(served, 10);
     EXPECT_TRUE(doc.HasUnwrittenChanges());
-    EXPECT_TRUE(doc.Busy());
+    EXPECT_FALSE(doc.MayChange());
     // While the given-up write still hangs, no other change starts.
     EXPECT_THROW(doc.Store(Item("OTHER"), false), RegisterError);
     release = true;
-    for (int i = 0; i < 200 && doc.Busy(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_FALSE(doc.Busy());
+    for (int i = 0; i < 200 && !doc.MayChange(); ++i) {
+        doc.Deliver();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(doc.MayChange());
     EXPECT_EQ(ReadBytes(path), Line("A"));
     EXPECT_EQ(Names(dir), (std::vector<std::string>{"REGLIST.CSV"}));  // no temporary, no lock
     // The next store carries the change that was kept.

@@ -214,8 +214,7 @@ TEST_F(SharedRegisterTest, TheWindowAnswersWhileAStoreWaitsForAShareThatDoesNotA
     EXPECT_TRUE(frame->HasUnwrittenChange());
     // The share answers again: the write given up does not land.
     release = true;
-    for (int i = 0; i < 200 && document.Busy(); ++i) Pump(10);
-    EXPECT_FALSE(document.Busy());
+    EXPECT_TRUE(WaitUntil([&] { return document.MayChange(); }, 3000));
     EXPECT_EQ(ReadBytes(Register()), before);
     document.duringReplace = nullptr;
 }

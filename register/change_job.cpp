@@ -1,0 +1,308 @@
+// A store or a delete on the worker: the writers' lock from the comparison
+// with the file to the end of the write, so that no writer of ours comes in
+// between; the change made on the job's own copy of the rows.
+#include "change_job.h"
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <utility>
+
+#include "content_digest.h"
+#include "register_error.h"
+
+namespace corv {
+
+namespace {
+
+// Another writer holds the lock for one write: a fraction of a second for a
+// million records on a disk, some seconds on a share.
+constexpr int kLockWaitMs = 5000;
+// Writes that found the file replaced just before their rename, then give up.
+constexpr int kMaxAttempts = 5;
+// Appends taken into one write just before its rename, then it counts as raced.
+constexpr int kMaxAppendRounds = 20;
+
+constexpr const char* kNotFound =
+    "The register file or the shared folder that holds it cannot be found; nothing was written.";
+
+// The digest of the file's bytes, read in pieces that are not kept.
+std::optional<uint64_t> DigestOfFile(const std::string& path, FileIdentity& identity, ReadProgress& meter) {
+    RefreshCachedAttributes(path);
+    InputFile file;
+    if (!file.Open(path)) return std::nullopt;
+    identity = file.Identity();
+    ContentDigest digest;
+    std::string piece(1 << 20, '\0');
+    for (uint64_t at = 0; at < identity.size;) {
+        const uint64_t n = std::min<uint64_t>(piece.size(), identity.size - at);
+        if (!file.ReadAt(piece.data(), n, at)) return std::nullopt;
+        digest.Add(std::string_view(piece.data(), n));
+        meter.Add(n);
+        at += n;
+    }
+    if (file.Identity() != identity) return std::nullopt;  // written into meanwhile
+    return digest.Value();
+}
+
+class ChangeJob {
+public:
+    ChangeJob(ChangeInput& in, FileJob& job) : m_in(in), m_job(job) {}
+
+    ChangeResult Run() {
+        try {
+            TakeLock();
+            if (!m_job.GivenUp() && MakeChange()) Write();
+        } catch (const RegisterError& error) {
+            m_out.outcome.error = error.what();
+        }
+        m_lock.reset();  // at once: the next desk may go on
+        m_out.rows = std::move(m_in.rows);
+        m_out.seen = m_in.seen;
+        m_out.pending = std::move(m_in.pending);
+        m_out.unreached = m_in.unreached;
+        return std::move(m_out);
+    }
+
+private:
+    void TakeLock() {
+        auto lock = std::make_unique<WriterLock>(m_in.path, kLockWaitMs);
+        // Without the lock nothing is written (another desk may be writing);
+        // the change still goes into the rows, and Write tells why it was not written.
+        if (lock->Unavailable()) {
+            m_failure = CannotCreate(m_in.path) + ".\n" + WhyNotWritten();
+            return;
+        }
+        if (!lock->Held()) {
+            m_failure = CannotCreate(m_in.path) + ".\nThe file is in use by " + DescribeHolder(lock->Holder()) + ".";
+            return;
+        }
+        m_lock = std::move(lock);
+        CatchUp();
+    }
+
+    // The change, on the rows as the file holds them now; false when there is
+    // nothing to write (a question to ask, records gone already).
+    bool MakeChange() {
+        const RegisterDocument::Edit& edit = m_in.edit;
+        if (edit.store) {
+            if (!m_in.confirmed && m_in.rows.Find(edit.item.RegID, true)) {
+                m_out.outcome.needsOverwriteQuestion = true;
+                return false;
+            }
+            // A record that cannot be a line changes nothing and goes no further.
+            RegisterDocument::Apply(m_in.rows, edit);
+            m_in.pending.push_back(edit);
+            return true;
+        }
+        const RegisterDocument::Selection& chosen = *m_in.selection;
+        const bool sameRows = !m_out.freshRead && chosen.generation == m_in.generation &&
+                              chosen.rows.size() == chosen.lines.size() &&
+                              (chosen.rows.empty() || chosen.rows.back() < m_in.rows.Size());
+        size_t removed;
+        if (sameRows) {
+            m_in.rows.Erase(chosen.rows);
+            removed = chosen.rows.size();
+        } else {
+            removed = m_in.rows.EraseLines(chosen.lines);
+        }
+        m_out.outcome.removed = removed;
+        if (removed == 0) return false;
+        m_in.pending.push_back(RegisterDocument::Edit{false, {}, chosen.lines});
+        return true;
+    }
+
+    // Writes every row. A file that changed after it was compared is read
+    // again, the changes are made again on its rows, and the write starts over.
+    void Write() {
+        if (m_failure) throw RegisterError(*m_failure);
+        if (m_gone) throw RegisterError(CannotCreate(m_in.path) + ".\n" + kNotFound);
+        for (int attempt = 1;; ++attempt) {
+            Outcome outcome = WriteOnce();
+            const bool lastAttempt = attempt == kMaxAttempts;
+            if (!outcome.appended.empty()) m_in.rows.AppendLines(outcome.appended);
+            if (outcome.written) {
+                m_in.seen = outcome.seen;
+                if (!outcome.writtenInto) {
+                    m_in.pending.clear();
+                    m_out.outcome.written = true;
+                    return;
+                }
+                // Written into while it was replaced: its rows, with the changes
+                // made again, go into the file once more.
+                if (lastAttempt) throw KeptChanging();
+                const RegisterDocument::Seen written = m_in.seen;
+                Replace(std::move(*outcome.writtenInto));
+                m_in.seen = written;  // what the path holds now: the next write replaces it
+                m_base = written.identity;
+                continue;
+            }
+            if (m_job.GivenUp()) throw RegisterError(NotAnswering(m_in.path));
+            if (outcome.heldOpen)
+                throw RegisterError(
+                    CannotCreate(m_in.path) +
+                    ".\nAnother program holds the file open and the system would not replace it; nothing was written.");
+            if (!outcome.raced) throw RegisterError(CannotCreate(m_in.path) + ".\n" + WhyNotWritten());
+            if (lastAttempt) throw KeptChanging();
+            CatchUp();
+        }
+    }
+
+    struct Outcome {
+        bool written = false, raced = false, heldOpen = false;
+        RegisterDocument::Seen seen;
+        std::string appended;                                 // records another writer appended meanwhile
+        std::optional<RegisterDocument::Loaded> writtenInto;  // the replaced file, when it was written into
+    };
+
+    // One write of every row. It renames only when it commits before its
+    // owner gives it up.
+    Outcome WriteOnce() {
+        Outcome out;
+        const std::string& path = m_in.path;
+        const auto& during = m_in.duringReplace;
+        AtomicFileWriter writer(path, *m_lock);
+        ContentDigest digest;
+        // The file being replaced, opened to take in what an appender without
+        // the lock added, and held open across the rename where the folder lets
+        // an open file be replaced (such a writer may still write into it in
+        // that instant). Elsewhere it is let go before the rename, once: a
+        // client that lets go of a file in the background would refuse every
+        // later try of the rename.
+        InputFile replaced;
+        bool holding = false, started = false, looked = false;
+        const bool keepOpen = ReplacesOpenFiles(path);
+        out.written = writer.Open() && m_in.rows.Write([&](std::string_view piece) {
+            if (!std::exchange(started, true) && during) during(RegisterDocument::ReplaceStep::WhileWriting);
+            if (m_job.GivenUp()) return false;
+            digest.Add(piece);
+            m_job.meter.Add(piece.size());
+            return writer.Write(piece);
+        }) && writer.Commit([&] {
+            if (during) during(RegisterDocument::ReplaceStep::BeforeCheck);
+            if (m_job.GivenUp() || m_in.rows.BytesLost()) return false;  // given up, or the rows may hold zeros
+            const bool open = holding || (m_base.exists && !std::exchange(looked, true) && replaced.Open(path));
+            const bool same = open ? TakeAppendedRecords(replaced, writer, digest, out.appended)
+                                   : IdentityOf(path) == m_base;
+            holding = open && keepOpen;
+            if (open && !keepOpen) replaced.Close();
+            if (!same) return false;
+            // The last word: the owner may have given the store up meanwhile.
+            if (!m_job.Commit()) return false;
+            if (during) during(RegisterDocument::ReplaceStep::BeforeRename);
+            return true;
+        });
+        out.raced = writer.Raced() && !m_job.GivenUp();
+        out.heldOpen = writer.HeldOpen();
+        if (!out.written) return out;
+        // The file as the path shows it now: a share's client may number and
+        // time it otherwise than the temporary it was written as.
+        FileIdentity now = IdentityOf(path);
+        if (!now.exists || now.size != writer.Written().size) now = writer.Written();
+        out.seen = RegisterDocument::Seen{now, digest.Value()};
+        if (holding && replaced.Identity() != m_base) out.writtenInto = RegisterDocument::ReadOpen(replaced, path);
+        return out;
+    }
+
+    // Whether the file being replaced is still the one compared. Records that
+    // a writer without the lock appended to it since go to the end of the new
+    // file (and, through `appended`, to the rows), so that a steady appender
+    // cannot keep a whole write from ever finishing; any other change is not.
+    bool TakeAppendedRecords(InputFile& replaced, AtomicFileWriter& writer, ContentDigest& digest,
+                             std::string& appended) {
+        for (int round = 0; round < kMaxAppendRounds; ++round) {
+            const FileIdentity now = replaced.Identity();
+            if (now == m_base) return true;
+            if (now.device != m_base.device || now.inode != m_base.inode || now.size <= m_base.size) return false;
+            // Whole lines after a line end: what an append of records looks like.
+            std::string tail(now.size - m_base.size + 1, '\n');
+            const uint64_t from = m_base.size ? m_base.size - 1 : 0;
+            if (!replaced.ReadAt(tail.data() + (m_base.size ? 0 : 1), tail.size() - (m_base.size ? 0 : 1), from))
+                return false;
+            if (tail.front() != '\n' || tail.back() != '\n') return false;
+            tail.erase(0, 1);
+            if (!writer.AppendBeforeReplace(tail)) return false;
+            digest.Add(tail);
+            appended += tail;
+            m_base = now;
+        }
+        return false;
+    }
+
+    // Compares the file with the one last seen, by its bytes, and reads it
+    // again when it is another. A file that is not there leaves the rows as
+    // they are: they all go into the new file, unless a register was there.
+    void CatchUp() {
+        const std::string& path = m_in.path;
+        FileIdentity disk = IdentityOf(path);
+        // A register read before and not there now may be a share's client
+        // answering from its view of the moment before another desk's
+        // replace: asked again for a second before it counts as gone.
+        for (int i = 0; i < 20 && !disk.exists && m_in.seen.identity.exists && !m_job.GivenUp(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            disk = IdentityOf(path);
+        }
+        std::optional<RegisterDocument::Loaded> fresh;
+        if (disk.exists) {
+            FileIdentity read;
+            const auto digest = DigestOfFile(path, read, m_job.meter);
+            if (m_in.rows.BytesLost() || !m_in.seen.identity.exists || !digest || *digest != m_in.seen.digest ||
+                read.size != m_in.seen.identity.size)
+                fresh = RegisterDocument::Read(path, &m_job.meter);
+        }
+        if (!disk.exists || (fresh && !fresh->seen.identity.exists)) {
+            // Not there (or gone since it was compared): the rows stay as they are,
+            // and the change goes into them; it is written only where no register was.
+            m_gone = m_in.seen.identity.exists || m_in.unreached;
+            m_base = FileIdentity();
+            return;
+        }
+        if (fresh) Replace(std::move(*fresh));
+        m_in.unreached = false;
+        // Rows whose bytes are gone are never written over the file.
+        if (m_in.rows.BytesLost()) throw RegisterError(CannotOpen(path));
+        // The bytes are those seen; what must still be there at the rename is
+        // the file as the path shows it now.
+        m_base = fresh ? m_in.seen.identity : disk;
+    }
+
+    // The rows become fresh's, with the changes the file does not hold made again.
+    void Replace(RegisterDocument::Loaded fresh) {
+        m_in.rows = std::move(fresh.rows);
+        m_in.seen = fresh.seen;
+        for (const RegisterDocument::Edit& edit : m_in.pending) RegisterDocument::Apply(m_in.rows, edit);
+        m_out.freshRead = true;
+    }
+
+    std::string WhyNotWritten() const {
+        if (StateOfFolder(m_in.path) != FolderState::There) return kNotFound;
+        return "The file or its folder cannot be written; nothing was written.";
+    }
+
+    RegisterError KeptChanging() const {
+        return RegisterError(
+            CannotCreate(m_in.path) +
+            ".\nThe file kept changing while it was written (another program writes it); the change was not written.");
+    }
+
+    ChangeInput& m_in;
+    FileJob& m_job;
+    ChangeResult m_out;
+    std::unique_ptr<WriterLock> m_lock;
+    FileIdentity m_base;                   // what must still be on disk when the write replaces it
+    bool m_gone = false;                   // a register was there and is not: nothing is written
+    std::optional<std::string> m_failure;  // the lock could not be had: why
+};
+
+}  // namespace
+
+std::string CannotCreate(const std::string& path) { return "Cannot create file " + DisplayPath(path); }
+std::string CannotOpen(const std::string& path) { return "Cannot open file " + DisplayPath(path); }
+std::string NotAnswering(const std::string& path) {
+    return CannotCreate(path) + ".\nThe disk or the shared folder that holds it does not answer; nothing was written.";
+}
+
+ChangeResult RunChange(ChangeInput input, FileJob& job) { return ChangeJob(input, job).Run(); }
+
+}  // namespace corv
