@@ -137,6 +137,17 @@ void MainWindowTest::ClickRow(long row, int modifiers) {
     Pump(100);
 }
 
+void MainWindowTest::Command(int id) {
+    frame->ProcessCommand(id);
+    WaitForFileWork();
+}
+
+void MainWindowTest::WaitForFileWork() {
+    EXPECT_TRUE(WaitUntil([this] { return !frame->Document().Working() && !frame->CommandsPutOff(); }, 20000))
+        << "the register's file work did not end";
+    Pump(30);
+}
+
 void MainWindowTest::TypeInto(wxTextCtrl* field, const std::string& text) {
     wxUIActionSimulator sim;
     // ClientToScreen asks the toolkit: positions inside a static box are relative to its parent.

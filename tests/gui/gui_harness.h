@@ -155,6 +155,10 @@ protected:
     void ClickRow(long row, int modifiers = wxMOD_NONE);
     // Clicks into a text field, empties it and types text key by key, as the operator does.
     void TypeInto(wxTextCtrl* field, const std::string& text);
+    // Runs a command as its menu item does, and waits until the register's file
+    // work it started (and what waited for it) is done, its outcome told.
+    void Command(int id);
+    void WaitForFileWork();
     wxString StatusText(int panel) const;
 };
 

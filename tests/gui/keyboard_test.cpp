@@ -32,6 +32,7 @@ protected:
         wxUIActionSimulator sim;
         sim.Char(key, modifiers);
         Pump(120);
+        WaitForFileWork();
     }
 };
 

@@ -4,7 +4,9 @@
 #include <wx/listctrl.h>
 #include <wx/textctrl.h>
 
+#include <atomic>
 #include <future>
+#include <thread>
 
 #include "app/commands.h"
 #include "app/frame_list.h"
@@ -125,6 +127,7 @@ TEST_F(LoadingTest, SaveDuringAReloadWritesTheWholeNewRegisterWithTheRecord) {
     Release();
     const std::string expected = SampleRegister(500) + StoredLine("NEW1", 2);
     EXPECT_TRUE(WaitUntil([&] { return ReadBytes(other) == expected; }, 10000)) << ReadBytes(other).size();
+    WaitForFileWork();
     EXPECT_EQ(List()->GetItemCount(), 501);
     EXPECT_EQ(ReadBytes(DefaultRegister()), SampleRegister(3));
 }
@@ -151,24 +154,119 @@ TEST_F(LoadingTest, DeleteDuringAReloadTakesNothingFromTheNewRegister) {
     EXPECT_EQ(ReadBytes(DefaultRegister()), SampleRegister(3));
 }
 
+// The window closes at once while its reading waits on a share that does not
+// answer, again and again: nothing waits for the reading, which ends unwanted.
 TEST_F(LoadingTest, ClosingDuringALoadEndsCleanly) {
     WriteRegister(SampleRegister(1000));
-    StartReading(HeldReading(DefaultRegister()));
-    Pump(100);
-    TypeInto(frame->FrameList()->EditSearch, "ID999");
-    PressKey(WXK_RETURN);  // a Find waiting for the rows goes with the window
-    bool destroyed = false;
-    frame->Bind(wxEVT_DESTROY, [&](wxWindowDestroyEvent& event) {
-        event.Skip();
-        if (event.GetEventObject() == frame) destroyed = true;
-    });
-    EXPECT_TRUE(frame->Close());
-    EXPECT_TRUE(WaitUntil([&] { return destroyed; }, 2000));
-    frame = nullptr;
-    EXPECT_FALSE(wxIsBusy());
-    Release();  // the reading ends on its own thread, unwanted
+    for (int run = 0; run < 20; ++run) {
+        SCOPED_TRACE(run);
+        std::promise<void> hold;
+        StartReading(RegisterDocument::StartReading(DefaultRegister(),
+                                                    [gate = hold.get_future().share()] { gate.wait(); }));
+        Pump(50);
+        TypeInto(frame->FrameList()->EditSearch, "ID999");
+        PressKey(WXK_RETURN);  // a Find waiting for the rows goes with the window
+        bool destroyed = false;
+        frame->Bind(wxEVT_DESTROY, [&](wxWindowDestroyEvent& event) {
+            event.Skip();
+            if (event.GetEventObject() == frame) destroyed = true;
+        });
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_TRUE(frame->Close());
+        EXPECT_TRUE(WaitUntil([&] { return destroyed; }, 2000));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+        frame = nullptr;
+        EXPECT_FALSE(wxIsBusy());
+        hold.set_value();  // the reading ends on its own thread, unwanted
+    }
     Pump(300);
     EXPECT_EQ(ReadBytes(DefaultRegister()), SampleRegister(1000));
+}
+
+// Keys pressed while a store waits for the disk act once each, in the order
+// pressed, once it is done: a Find, then a second Save (which now asks to
+// overwrite the record the first one stored), then Delete.
+TEST_F(LoadingTest, KeysPressedDuringAStoreActOnceInOrder) {
+    WriteRegister(SampleRegister(5));
+    Start();
+    ClickRow(1);  // ID2 on the screen
+    TypeInto(frame->FrameView()->EditRegID, "new1");
+    TypeInto(frame->FrameList()->EditSearch, "id4");
+    std::atomic<bool> letGo{false};
+    frame->DocumentForTests().duringReplace = [&](RegisterDocument::ReplaceStep step) {
+        if (step == RegisterDocument::ReplaceStep::WhileWriting)
+            while (!letGo) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    };
+    frame->FrameView()->EditRegID->SetFocus();
+    Pump(30);
+    std::vector<wxString> asked;
+    wxTEST_DIALOG(
+        {
+            PressKey('s', wxMOD_CONTROL);  // the store begins and waits
+            EXPECT_EQ(frame->Document().CurrentState(), RegisterDocument::State::Storing);
+            frame->FrameList()->EditSearch->SetFocus();
+            Pump(30);
+            PressKey(WXK_RETURN);          // Find
+            PressKey('s', wxMOD_CONTROL);  // Save again
+            frame->FrameList()->ListViewList->SetFocus();
+            Pump(30);
+            EXPECT_TRUE(wxIsBusy());
+            EXPECT_EQ(ReadBytes(DefaultRegister()), SampleRegister(5));
+            EXPECT_EQ(List()->GetSelectedItemCount(), 1);  // Find waits for the store
+            letGo = true;
+            WaitForFileWork();
+        },
+        ExpectDialog<wxMessageDialog>([&](wxMessageDialog* box) {
+            asked.push_back(box->GetMessage());
+            return wxID_YES;
+        }));
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], "The Registration ID NEW1 already exists in Registration List.\n\nDo you want to overwrite it?");
+    EXPECT_EQ(ReadBytes(DefaultRegister()), SampleRegister(5) + StoredLine("NEW1", 2));
+    EXPECT_EQ(List()->GetItemCount(), 6);
+    EXPECT_TRUE(List()->GetItemState(3, wxLIST_STATE_SELECTED));  // ID4, found after the first store
+    EXPECT_EQ(List()->GetSelectedItemCount(), 2);
+    EXPECT_FALSE(wxIsBusy());
+    EXPECT_EQ(StatusText(2), " Stored NEW1");
+    frame->DocumentForTests().duringReplace = nullptr;
+}
+
+// Delete pressed while a store waits asks its question once the store is
+// done, and removes the row it was pressed for.
+TEST_F(LoadingTest, DeletePressedDuringAStoreAsksAfterItAndRemovesTheRow) {
+    WriteRegister(SampleRegister(5));
+    Start();
+    ClickRow(3);  // ID4 selected and on the screen, stored as NEW1
+    TypeInto(frame->FrameView()->EditRegID, "new1");
+    std::atomic<bool> letGo{false};
+    frame->DocumentForTests().duringReplace = [&](RegisterDocument::ReplaceStep step) {
+        if (step == RegisterDocument::ReplaceStep::WhileWriting)
+            while (!letGo) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    };
+    int questions = 0;
+    wxTEST_DIALOG(
+        {
+            frame->ProcessCommand(ID_SAVE);
+            List()->SetFocus();
+            Pump(30);
+            PressKey(WXK_DELETE);
+            EXPECT_EQ(questions, 0) << "asked before the store was done";
+            letGo = true;
+            WaitForFileWork();
+        },
+        ExpectDialog<wxMessageDialog>([&](wxMessageDialog* box) {
+            ++questions;
+            EXPECT_EQ(box->GetMessage(), "Do you want to delete this Registration item?");
+            return wxID_YES;
+        }));
+    EXPECT_EQ(questions, 1);
+    // Rows 1-3 and 5 of the sample, then the stored record.
+    std::string expected = SampleRegister(5);
+    const size_t fourth = expected.find("\"ID4\"");
+    expected.erase(fourth, expected.find("\r\n", fourth) + 2 - fourth);
+    EXPECT_EQ(ReadBytes(DefaultRegister()), expected + StoredLine("NEW1", 4));
+    EXPECT_EQ(List()->GetItemCount(), 5);
+    frame->DocumentForTests().duringReplace = nullptr;
 }
 
 // A register of one huge line opens as any other: the list shows the start of
@@ -189,7 +287,7 @@ TEST_F(LoadingTest, AHugeLineShowsTheStartOfEachFieldAndIsKeptWhole) {
     ClickRow(2);
     EXPECT_EQ(frame->FrameView()->EditRegID->GetValue(), "ID2");
     TypeInto(frame->FrameView()->EditRegID, "id9");
-    frame->ProcessCommand(ID_SAVE);
+    Command(ID_SAVE);
     EXPECT_EQ(ReadBytes(DefaultRegister()), register_ + StoredLine("ID9", 2));
 }
 

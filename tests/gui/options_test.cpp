@@ -89,7 +89,7 @@ TEST_F(OptionsTest, NewPathWithoutAFileKeepsTheListAndTheNextWriteGoesThere) {
     EXPECT_EQ(frame->Options().RegistrationFile, dir / "new.csv");
     ClickRow(1);
     TypeInto(frame->FrameView()->EditRegID, "id3");
-    frame->ProcessCommand(ID_SAVE);
+    Command(ID_SAVE);
     const std::string written = ReadBytes(dir / "new.csv");
     EXPECT_EQ(written.substr(0, SampleRegister(2).size()), SampleRegister(2));
     EXPECT_EQ(written.rfind("\"ID3\",", 0 + SampleRegister(2).size()), SampleRegister(2).size());

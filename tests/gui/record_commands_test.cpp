@@ -67,7 +67,7 @@ TEST_F(RecordTest, SavingAnIdThatAnotherMerelyBeginsWithAppendsWithoutAQuestion)
     ClickRow(0);
     TypeInto(View()->EditRegID, "abc1");  // typed letters become capitals
     EXPECT_EQ(View()->EditRegID->GetValue(), "ABC1");
-    frame->ProcessCommand(ID_SAVE);  // a question here would fail the test
+    Command(ID_SAVE);  // a question here would fail the test
     ASSERT_EQ(List()->GetItemCount(), 2);
     EXPECT_EQ(ReadBytes(DefaultRegister()), Line("ABC12", "01/01/2020", "KEY", "Standard", "a@x", "n") +
                                                 Line("ABC1", Today(), "KEY", "Standard", "a@x", "n"));
@@ -84,7 +84,7 @@ TEST_F(RecordTest, SavingAnExistingIdAsksYesReplacesInPlaceNoStoresNothing) {
     View()->EditNote->ChangeValue("new note");
     View()->ChoiceImplementation->SetSelection(2);
     auto box = std::make_shared<ShownBox>();
-    wxTEST_DIALOG(frame->ProcessCommand(ID_SAVE), ExpectBox(wxID_YES, box));
+    wxTEST_DIALOG(Command(ID_SAVE), ExpectBox(wxID_YES, box));
     EXPECT_EQ(box->caption, "Confirm");
     EXPECT_EQ(box->message,
               "The Registration ID A already exists in Registration List.\n\nDo you want to overwrite it?");
@@ -97,7 +97,7 @@ TEST_F(RecordTest, SavingAnExistingIdAsksYesReplacesInPlaceNoStoresNothing) {
     // Asked again on the second store; No writes nothing but refreshes the status bar.
     View()->EditNote->ChangeValue("not stored");
     frame->GetStatusBar()->SetStatusText("stale", 0);
-    wxTEST_DIALOG(frame->ProcessCommand(ID_SAVE), ExpectBox(wxID_NO));
+    wxTEST_DIALOG(Command(ID_SAVE), ExpectBox(wxID_NO));
     EXPECT_EQ(ReadBytes(DefaultRegister()), stored);
     EXPECT_EQ(StatusText(0), " Registration List: 1 item(s) selected");
 }
@@ -107,7 +107,7 @@ TEST_F(RecordTest, FailedWriteKeepsTheRowAndTheNextGoodWriteHoldsIt) {
     ClickRow(0);
     View()->EditRegID->ChangeValue("B");
     auto box = std::make_shared<ShownBox>();
-    wxTEST_DIALOG(frame->ProcessCommand(ID_SAVE), ExpectBox(wxID_OK, box));
+    wxTEST_DIALOG(Command(ID_SAVE), ExpectBox(wxID_OK, box));
     // The usual words first, then the cause.
     const std::string head = "Cannot create file " + (dir / "gone/r.csv") + ".\n";
     EXPECT_EQ(box->message.substr(0, head.size()), head);
@@ -116,7 +116,7 @@ TEST_F(RecordTest, FailedWriteKeepsTheRowAndTheNextGoodWriteHoldsIt) {
     EXPECT_EQ(List()->GetItemCount(), 2);
     MakeTheFolderAgain();
     View()->EditRegID->ChangeValue("C");
-    frame->ProcessCommand(ID_SAVE);
+    Command(ID_SAVE);
     EXPECT_EQ(ReadBytes(dir / "gone/r.csv"), Line("A", "d", "K", "Standard", "", "") +
                                                  Line("B", Today(), "K", "Standard", "", "") +
                                                  Line("C", Today(), "K", "Standard", "", ""));
@@ -130,7 +130,7 @@ TEST_F(RecordTest, ClosingWithAChangeTheFileDoesNotHoldAsksFirst) {
     StartOnARegisterWhoseFolderVanishes();
     ClickRow(0);
     TypeInto(View()->EditRegID, "b");
-    wxTEST_DIALOG(frame->ProcessCommand(ID_SAVE), ExpectBox(wxID_OK));
+    wxTEST_DIALOG(Command(ID_SAVE), ExpectBox(wxID_OK));
     EXPECT_TRUE(frame->HasUnwrittenChange());
     auto box = std::make_shared<ShownBox>();
     wxTEST_DIALOG(frame->Close(), ExpectBox(wxID_NO, box));
@@ -141,7 +141,7 @@ TEST_F(RecordTest, ClosingWithAChangeTheFileDoesNotHoldAsksFirst) {
     // The next good write holds the change, and closing asks nothing again.
     MakeTheFolderAgain();
     TypeInto(View()->EditRegID, "c");
-    frame->ProcessCommand(ID_SAVE);
+    Command(ID_SAVE);
     EXPECT_FALSE(frame->HasUnwrittenChange());
     EXPECT_EQ(ReadBytes(dir / "gone/r.csv"), Line("A", "d", "K", "Standard", "", "") +
                                                  Line("B", Today(), "K", "Standard", "", "") +
@@ -156,7 +156,7 @@ TEST_F(RecordTest, DeleteAsksOnceRemovesEverySelectedRowAndWritesOnce) {
     WriteRegister(SampleRegister(6));
     Start();
     // Nothing selected: nothing asked.
-    frame->ProcessCommand(ID_DELETE);
+    Command(ID_DELETE);
     EXPECT_EQ(List()->GetItemCount(), 6);
 
     ClickRow(1);
@@ -164,7 +164,7 @@ TEST_F(RecordTest, DeleteAsksOnceRemovesEverySelectedRowAndWritesOnce) {
     ClickRow(4, wxMOD_CONTROL);
     const auto before = std::filesystem::last_write_time(DefaultRegister());
     auto box = std::make_shared<ShownBox>();
-    wxTEST_DIALOG(frame->ProcessCommand(ID_DELETE), ExpectBox(wxID_YES, box));
+    wxTEST_DIALOG(Command(ID_DELETE), ExpectBox(wxID_YES, box));
     EXPECT_EQ(box->message, "Do you want to delete these 3 Registration items?");
     ASSERT_EQ(List()->GetItemCount(), 3);
     EXPECT_EQ(List()->GetItemText(1, 0), "ID3");
@@ -183,7 +183,7 @@ TEST_F(RecordTest, DeleteAsksOnceRemovesEverySelectedRowAndWritesOnce) {
     // One row: the question in the singular.
     ClickRow(0);
     box = std::make_shared<ShownBox>();
-    wxTEST_DIALOG(frame->ProcessCommand(ID_DELETE), ExpectBox(wxID_NO, box));
+    wxTEST_DIALOG(Command(ID_DELETE), ExpectBox(wxID_NO, box));
     EXPECT_EQ(box->message, "Do you want to delete this Registration item?");
     EXPECT_EQ(List()->GetItemCount(), 3);
 }

@@ -56,7 +56,7 @@ protected:
     void StoreAs(const std::string& id) {
         ClickRow(0);
         TypeInto(View()->EditRegID, id);
-        frame->ProcessCommand(ID_SAVE);
+        Command(ID_SAVE);
     }
 };
 
@@ -99,7 +99,7 @@ TEST_F(SharedRegisterTest, AStoreBeforeTheListCaughtUpKeepsTheOutsideRows) {
     TypeInto(View()->EditRegID, "mine");
     // Written and stored with no event in between: the watch has not looked yet.
     ReplaceFile(Register(), SampleRegister(3) + Line("OUTSIDE"));
-    frame->ProcessCommand(ID_SAVE);
+    Command(ID_SAVE);
     const auto lines = LinesOf(ReadBytes(Register()));
     ASSERT_EQ(lines.size(), 5u);
     EXPECT_EQ(lines[3] + "\n", Line("OUTSIDE"));
@@ -115,7 +115,7 @@ TEST_F(SharedRegisterTest, TheOverwriteQuestionIsAskedOfARecordOnlyTheFileHasYet
     TypeInto(View()->EditRegID, "new");
     ReplaceFile(Register(), SampleRegister(2) + Line("NEW", "THEIRS"));
     auto box = std::make_shared<ShownBox>();
-    wxTEST_DIALOG(frame->ProcessCommand(ID_SAVE), ExpectBox(wxID_YES, box));
+    wxTEST_DIALOG(Command(ID_SAVE), ExpectBox(wxID_YES, box));
     EXPECT_EQ(box->message,
               "The Registration ID NEW already exists in Registration List.\n\nDo you want to overwrite it?");
     const auto lines = LinesOf(ReadBytes(Register()));
@@ -128,7 +128,7 @@ TEST_F(SharedRegisterTest, DeleteRemovesTheChosenRecordEvenWhenRowsMovedDuringTh
     Start();
     ClickRow(1);  // ID2
     // While the question is open another writer puts a row on top.
-    wxTEST_DIALOG(frame->ProcessCommand(ID_DELETE), ExpectDialog<wxMessageDialog>([&](wxMessageDialog*) {
+    wxTEST_DIALOG(Command(ID_DELETE), ExpectDialog<wxMessageDialog>([&](wxMessageDialog*) {
                       ReplaceFile(Register(), Line("TOP") + SampleRegister(3));
                       return wxID_YES;
                   }));
@@ -193,12 +193,14 @@ TEST_F(SharedRegisterTest, TheWindowAnswersWhileAStoreWaitsForAShareThatDoesNotA
     });
     ticker.Start(50);
     auto box = std::make_shared<ShownBox>();
-    {
-        // The command runs inside the event loop, as the program's menus do.
-        wxEventLoop loop;
-        wxEventLoopActivator active(&loop);
-        wxTEST_DIALOG(frame->ProcessCommand(ID_SAVE), ExpectBox(wxID_OK, box));
-    }
+    // The command returns at once; its outcome comes when the stall is noticed.
+    wxTEST_DIALOG(
+        {
+            frame->ProcessCommand(ID_SAVE);
+            EXPECT_FALSE(box->shown);
+            WaitUntil([&] { return box->shown; }, 8000);
+        },
+        ExpectBox(wxID_OK, box));
     ticker.Stop();
     EXPECT_EQ(box->message, "Cannot create file " + std::filesystem::path(Register()).lexically_normal().string() +
                                 ".\nThe disk or the shared folder that holds it does not answer; nothing was written.");

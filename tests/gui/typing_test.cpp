@@ -108,7 +108,7 @@ TEST_F(TypingTest, APastedLineBreakBecomesOneBlankInEverySingleLineField) {
         EXPECT_EQ(field->GetInsertionPoint(), 18) << field->GetName();
     }
     // Stored, the record stays one line and reads back as one row.
-    frame->ProcessCommand(ID_SAVE);
+    Command(ID_SAVE);
     EXPECT_EQ(ReadBytes(DefaultRegister()),
               "\"A\",\"01/01/2020\",\"KEY\",\"Standard\",\"a@x\",\"n\"\r\n\"ONE TWO THREE FOUR\",\"" + Today() +
                   "\",\"KEY\",\"Standard\",\"one two three four\",\"one two three four\"\r\n");
@@ -123,7 +123,7 @@ TEST_F(TypingTest, AnImplementationThatIsNoChoiceIsShownAndStoredBackAsItIs) {
     const unsigned fixed = choice->GetCount();
     ClickRow(0);
     EXPECT_EQ(choice->GetStringSelection(), "Trial");
-    wxTEST_DIALOG(frame->ProcessCommand(ID_SAVE), ExpectBox(wxID_YES));
+    wxTEST_DIALOG(Command(ID_SAVE), ExpectBox(wxID_YES));
     EXPECT_EQ(ReadBytes(DefaultRegister()).rfind("\"A\",\"" + Today() + "\",\"K1\",\"Trial\",\"a@x\",\"n\"\r\n", 0),
               0u);
     // Another record, or New, takes the record's own choice away again.
@@ -161,7 +161,7 @@ TEST_F(TypingTest, AWindows1252RegisterIsShownDecodedFoundAndWrittenInItsOwnByte
     Enter(View()->EditNote);
     TypeKeys({'d', kEacute, 'j', kAgrave});
     auto box = std::make_shared<ShownBox>();
-    wxTEST_DIALOG(frame->ProcessCommand(ID_SAVE), ExpectBox(wxID_YES, box));
+    wxTEST_DIALOG(Command(ID_SAVE), ExpectBox(wxID_YES, box));
     EXPECT_TRUE(box->shown);
     EXPECT_EQ(ReadBytes(DefaultRegister()),
               "\"\xE9LODIE\",\"01/01/2020\",\"K1\",\"Standard\",\"e@x\",\"caf\xE9 cr\xE8me\"\r\n"
@@ -174,7 +174,7 @@ TEST_F(TypingTest, AWindows1252RegisterIsShownDecodedFoundAndWrittenInItsOwnByte
     TypeLetter(0x436);  // Cyrillic small zhe
     Pump(150);
     box = std::make_shared<ShownBox>();
-    wxTEST_DIALOG(frame->ProcessCommand(ID_SAVE), ExpectBox(wxID_OK, box));
+    wxTEST_DIALOG(Command(ID_SAVE), ExpectBox(wxID_OK, box));
     EXPECT_TRUE(box->message.Contains("Windows-1252")) << box->message;
     EXPECT_EQ(ReadBytes(DefaultRegister()), before);
 }
