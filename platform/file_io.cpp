@@ -22,7 +22,9 @@ namespace corv {
 
 namespace {
 
-const std::string kOwnerFile = std::string(1, kPathSeparator) + "owner";
+// A constant with no destructor: file work that a share keeps waiting may still
+// run on its own thread while the process exits.
+constexpr char kOwnerFile[] = {kPathSeparator, 'o', 'w', 'n', 'e', 'r', '\0'};
 constexpr size_t kWriteBuffer = 1 << 20;
 constexpr int kOwnLockTimeoutMs = 10000;
 // A program that holds the file a moment (a reader, a virus scanner, a backup,
@@ -62,7 +64,7 @@ struct TemporaryOwner {
 };
 
 std::optional<TemporaryOwner> OwnerOfTemporary(const std::string& candidate, const std::string& prefix) {
-    static const std::string kSuffix = ".tmp";
+    constexpr std::string_view kSuffix = ".tmp";
     if (candidate.size() <= prefix.size() + kSuffix.size() ||
         candidate.compare(candidate.size() - kSuffix.size(), kSuffix.size(), kSuffix) != 0)
         return std::nullopt;
@@ -307,7 +309,8 @@ bool ReplacesOpenFiles(const std::string& path) {
     std::string folder, name;
     sys::SplitPath(ResolveWriteTarget(path), folder, name);
     static std::mutex guard;
-    static std::map<std::string, bool> known;
+    // Never destroyed: a trial on a share that does not answer may outlive exit().
+    static auto& known = *new std::map<std::string, bool>;
     {
         std::lock_guard<std::mutex> hold(guard);
         if (const auto it = known.find(folder); it != known.end()) return it->second;
