@@ -156,6 +156,7 @@ private:
     void TakeFileOutcomes();
     void WatchFileWork();
     void StartStore(const RegistrationItem& item, bool overwrite);
+    bool AskToOverwrite(const RegistrationItem& item);
     void DoGiveHelp(const wxString& text, bool show) override;
 
     // Binds a command id (menu, toolbar, button) to a handler that reports its

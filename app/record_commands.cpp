@@ -57,12 +57,31 @@ void TFormMain::StoreRegistration() {
     RegistrationItem item = m_frameView->OnScreen(encoding);
     if (item.LicKey.empty()) return;
     item.RegDate = FormatRegDate(std::time(nullptr), DateSeparator());
+    // A record the list holds is asked about at once, from the list: the
+    // question waits for no disk. One that only the file holds by now is
+    // asked about when the store finds it there.
+    if (Model().Find(item.RegID, true)) {
+        if (!AskToOverwrite(item)) {
+            RefreshStatusBar();
+            return;
+        }
+        StartStore(item, true);
+        return;
+    }
     StartStore(item, false);
 }
 
+bool TFormMain::AskToOverwrite(const RegistrationItem& item) {
+    ++m_asking;
+    const bool yes = AskConfirmation(this, "The Registration ID " + ToDisplay(item.RegID, Model().TextEncoding()) +
+                                               " already exists in Registration List.\n\nDo you want to overwrite it?");
+    --m_asking;
+    return yes;
+}
+
 // The document looks for the ID in the rows as the file holds them now, and
-// asks for the question when it finds one; the operator answers with the
-// lock let go, so the rows may change again before the answer is used.
+// asks for the question when it finds one there; the operator answers with
+// the lock let go, so the rows may change again before the answer is used.
 void TFormMain::StartStore(const RegistrationItem& item, bool overwrite) {
     m_document.Store(item, overwrite, [this, item](const RegisterDocument::ChangeOutcome& outcome) {
         m_frameList->ListViewList->ModelChanged();  // a change not written stays in the list
@@ -70,11 +89,7 @@ void TFormMain::StartStore(const RegistrationItem& item, bool overwrite) {
         if (outcome.error) {
             ShowApplicationError(*outcome.error);
         } else if (outcome.needsOverwriteQuestion) {
-            ++m_asking;
-            const bool overwrite = AskConfirmation(
-                this, "The Registration ID " + id + " already exists in Registration List.\n\nDo you want to overwrite it?");
-            --m_asking;
-            if (overwrite) {
+            if (AskToOverwrite(item)) {
                 Guarded([&] { StartStore(item, true); });
                 return;
             }

@@ -36,6 +36,9 @@ void TFormMain::StartRegisterLoad(const std::string& path, bool atStartUp) {
 void TFormMain::CheckRegisterLoad() {
     if (!m_load || m_load->finishing || m_closing) return;
     if (!m_document.EarlyReadDone()) {
+        // At start-up the first screenful shows while the rest is read; the
+        // commands that need every row still wait for them.
+        if (m_load->atStartUp && m_document.TakeFirstRows()) m_frameList->ListViewList->ModelChanged();
         const int percent = m_document.ReadPercent();
         if (percent != m_shownPercent && !InHintState()) RefreshStatusBar();
         return;
@@ -57,6 +60,7 @@ void TFormMain::FinishRegisterLoad() {
         if (!load.atStartUp) TellOutcome("Registration List read");
     } catch (const std::exception& e) {
         m_load.reset();
+        m_document.DropFirstRows();
         m_frameList->ListViewList->ModelChanged();  // the rows as they were
         RefreshStatusBar();
         // A register that could not be reached is looked for again, and its

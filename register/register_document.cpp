@@ -16,6 +16,21 @@ namespace corv {
 
 namespace {
 constexpr int kMaxReadAttempts = 5;
+// The start of the register read first, so that the first screenful shows
+// while the rest is read: some hundred rows.
+constexpr uint64_t kFirstRowsBytes = 64 << 10;
+
+// The whole lines in the register's first bytes; none when it cannot be read.
+std::optional<RegisterModel> ReadFirstRows(const std::string& path) {
+    InputFile file;
+    if (!file.Open(path)) return std::nullopt;
+    std::string head(std::min<uint64_t>(file.Size(), kFirstRowsBytes), '\0');
+    if (!file.ReadAt(head.data(), head.size(), 0)) return std::nullopt;
+    head.resize(head.rfind('\n') == std::string::npos ? 0 : head.rfind('\n') + 1);
+    RegisterModel rows;
+    rows.Fill(RegisterText::FromBytes(head), 1);
+    return rows;
+}
 }  // namespace
 
 // Where the worker leaves its outcomes for the owner's thread.
@@ -39,6 +54,7 @@ struct RegisterDocument::EarlyRead {
         std::mutex mutex;
         std::condition_variable finished;
         bool done = false;
+        std::optional<RegisterModel> firstRows;  // the first screenful, before the rest
         std::optional<Loaded> loaded;
         std::exception_ptr error;
     };
@@ -52,8 +68,12 @@ struct RegisterDocument::EarlyRead {
             std::optional<Loaded> loaded;
             std::exception_ptr error;
             try {
-                if (first) first();
                 GiveWayToTheWindow();
+                if (auto rows = ReadFirstRows(path)) {
+                    std::lock_guard<std::mutex> hold(slot->mutex);
+                    slot->firstRows = std::move(rows);
+                }
+                if (first) first();
                 loaded = ReadToLoad(path, progress.get());
             } catch (...) {
                 error = std::current_exception();
@@ -166,6 +186,23 @@ void RegisterDocument::LetGo(std::shared_ptr<EarlyRead> early) {
 
 bool RegisterDocument::EarlyReadDone() const { return !m_early || m_early->Done(); }
 
+bool RegisterDocument::TakeFirstRows() {
+    if (!m_early) return false;
+    std::optional<RegisterModel> rows;
+    {
+        std::lock_guard<std::mutex> hold(m_early->slot->mutex);
+        rows = std::exchange(m_early->slot->firstRows, std::nullopt);
+    }
+    if (!rows) return false;
+    m_model = std::move(*rows);
+    m_showingFirstRows = true;
+    return true;
+}
+
+void RegisterDocument::DropFirstRows() {
+    if (std::exchange(m_showingFirstRows, false)) m_model.Clear();
+}
+
 int RegisterDocument::ReadPercent() const { return m_early ? m_early->progress->Percent() : 0; }
 
 void RegisterDocument::Load(const std::string& path) {
@@ -186,6 +223,7 @@ void RegisterDocument::Load(const std::string& path) {
 }
 
 void RegisterDocument::Fill() {
+    m_showingFirstRows = false;
     m_model = std::move(m_loaded.rows);
     m_seen = m_loaded.seen;
     m_pending.clear();

@@ -67,8 +67,8 @@ public:
     void StartLoading(const std::string& path);
     // The same before the document exists, for a program's first moments: the
     // read runs on a worker of its own, which the document takes over with
-    // TakeEarlyRead. first, when given, runs on that thread before it reads (a
-    // test holds a reading there).
+    // TakeEarlyRead. first, when given, runs on that thread once the first
+    // rows are read, before the rest (a test holds a reading there).
     struct EarlyRead;
     static std::shared_ptr<EarlyRead> StartReading(const std::string& path, std::function<void()> first = {});
     void TakeEarlyRead(std::shared_ptr<EarlyRead> early);
@@ -76,6 +76,12 @@ public:
     // how far it has come (0 to 99) until then.
     bool EarlyReadDone() const;
     int ReadPercent() const;
+    // The register's first rows, read before the rest, become the rows to
+    // show until Fill (true when they did); DropFirstRows takes them away
+    // again when the reading failed. Only where no rows of another register
+    // are kept: at start-up.
+    bool TakeFirstRows();
+    void DropFirstRows();
     // Reads the register at path (waiting for the read); the rows stay as
     // they are until Fill. Throws RegisterError("Cannot open file <path>" and the cause).
     void Load(const std::string& path);
@@ -217,6 +223,7 @@ private:
     std::shared_ptr<Mailbox> m_mailbox;
     std::unique_ptr<Change> m_change;
     bool m_looking = false;
+    bool m_showingFirstRows = false;
     uint64_t m_nextJob = 0;
 
     Loaded m_loaded;

@@ -60,12 +60,15 @@ TEST_F(LoadingTest, FindTypedDuringALoadFindsARowNearTheEndOnceTheRowsAreIn) {
     WriteRegister(SampleRegister(20000));
     StartReading(HeldReading(DefaultRegister()));
     Pump(100);
-    // The window is up and tells the reading; no row is shown before all are in.
+    // The window is up and tells the reading; the first screenful shows at
+    // once, the rest comes when it is read.
     EXPECT_TRUE(frame->IsShown());
     EXPECT_TRUE(frame->RegisterLoading());
     EXPECT_EQ(StatusText(0), " Registration List: loading 0%");
     EXPECT_EQ(StatusText(1), "");
-    EXPECT_EQ(List()->GetItemCount(), 0);
+    EXPECT_GE(List()->GetItemCount(), List()->GetCountPerPage());
+    EXPECT_LT(List()->GetItemCount(), 20000);
+    EXPECT_EQ(List()->GetItemText(0, 0), "ID1");
 
     TypeInto(frame->FrameList()->EditSearch, "id19990");
     GTestModalHook noBox(__FILE__, __LINE__, "Find during a load");
