@@ -181,14 +181,15 @@ private:
             return writer.Write(piece);
         }) && writer.Commit([&] {
             if (during) during(RegisterDocument::ReplaceStep::BeforeCheck);
-            if (m_job.GivenUp() || m_in.rows.BytesLost()) return false;  // given up, or the rows may hold zeros
+            if (m_in.rows.BytesLost()) return false;  // the rows may hold zeros
             const bool open = holding || (m_base.exists && !std::exchange(looked, true) && replaced.Open(path));
             const bool same = open ? TakeAppendedRecords(replaced, writer, digest, out.appended)
                                    : IdentityOf(path) == m_base;
             holding = open && keepOpen;
             if (open && !keepOpen) replaced.Close();
             if (!same) return false;
-            // The last word: the owner may have given the store up meanwhile.
+            // The last word: the owner may have given the store up meanwhile
+            // (this comparison is where a share that stops answering hangs).
             if (!m_job.Commit()) return false;
             if (during) during(RegisterDocument::ReplaceStep::BeforeRename);
             return true;
