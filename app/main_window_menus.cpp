@@ -1,6 +1,5 @@
 // The main window's menus, toolbars, status bar and the binding of commands.
 #include <wx/button.h>
-#include <wx/clipbrd.h>
 #include <wx/menu.h>
 #include <wx/sizer.h>
 #include <wx/statusbr.h>
@@ -12,6 +11,7 @@
 #include "message_boxes.h"
 #include "app/frame_list.h"
 #include "app/frame_view.h"
+#include "platform/clipboard_state.h"
 #include "register/ui/register_list_view.h"
 
 namespace corv {
@@ -159,11 +159,8 @@ void TFormMain::UpdateEditCommand(wxUpdateUIEvent& event) {
         switch (event.GetId()) {
         case wxID_CUT: enable = entry->CanCut(); break;
         case wxID_COPY: enable = entry->CanCopy(); break;
-        case wxID_PASTE: {
-            wxClipboardLocker clipboard;
-            enable = entry->IsEditable() && !!clipboard && wxTheClipboard->IsSupported(wxDF_UNICODETEXT);
-            break;
-        }
+        // Never the clipboard itself here: opening it waits for its owner in a nested event loop.
+        case wxID_PASTE: enable = entry->IsEditable() && ClipboardHoldsText(); break;
         }
     }
     event.Enable(enable);
