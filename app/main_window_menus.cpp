@@ -142,9 +142,15 @@ void TFormMain::UpdateCommandStates() {
     const bool hasKey = !m_frameView->EditLicKey->IsEmpty();
     const bool hasId = !m_frameView->EditRegID->IsEmpty();
     const bool hasSearch = !m_frameList->EditSearch->IsEmpty();
+    // A disk that does not answer under a write: no change until it does.
+    const bool mayChange = m_document.CurrentState() != RegisterDocument::State::NotAnswering;
     wxMenuBar* bar = GetMenuBar();
-    bar->Enable(ID_SAVE, hasKey);
-    m_toolBar->EnableTool(ID_SAVE, hasKey);
+    bar->Enable(ID_SAVE, hasKey && mayChange);
+    m_toolBar->EnableTool(ID_SAVE, hasKey && mayChange);
+    bar->Enable(ID_DELETE, mayChange);
+    m_toolBar->EnableTool(ID_DELETE, mayChange);
+    m_frameList->PopupMenu->Enable(ID_DELETE, mayChange);
+    bar->Enable(ID_OPTIONS, mayChange);
     bar->Enable(ID_SEND, hasId);
     m_frameList->PopupMenu->Enable(ID_SEND, hasId);
     m_frameView->ButtonSend->Enable(hasId);
