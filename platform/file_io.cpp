@@ -130,12 +130,17 @@ bool IsStale(const LockHolder& holder) {
 
 // A folder holding the owner file, made under a temporary's name (swept as
 // one when its maker dies) and renamed to lockPath only when no lock is there.
-// Failed: the folder cannot be written at all; Exists: another lock is there.
+// Failed: the folder cannot be written at all (lostServer: its share's client
+// could not reach its server); Exists: another lock is there.
 sys::Create PlaceLock(const std::string& lockPath, const std::string& folder, const std::string& name,
-                      const std::string& content) {
+                      const std::string& content, bool* lostServer = nullptr) {
     const std::string prepared = NewTemporaryPath(folder, name);
-    if (!sys::CreateFolder(prepared)) return sys::Create::Failed;
+    if (!sys::CreateFolder(prepared)) {
+        if (lostServer) *lostServer = sys::LostServer();
+        return sys::Create::Failed;
+    }
     if (sys::CreateExclusive(prepared + kOwnerFile, content) != sys::Create::Made) {
+        if (lostServer) *lostServer = sys::LostServer();
         RemoveLockFolder(prepared);
         return sys::Create::Failed;
     }
@@ -197,6 +202,15 @@ std::string CreateTemporary(const std::string& folder, const std::string& name,
     return {};
 }
 
+bool AskAgainWhileServerLost(const std::function<bool()>& call) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kServerLostMs);
+    for (;;) {
+        if (call()) return true;
+        if (!sys::LostServer() || std::chrono::steady_clock::now() >= until) return false;
+        sys::PauseMs(50);
+    }
+}
+
 std::string DescribeHolder(const LockHolder& holder) {
     const std::time_t since = static_cast<std::time_t>(holder.since);
     static std::mutex guard;  // localtime's result is shared
@@ -216,7 +230,8 @@ WriterLock::WriterLock(const std::string& path, int timeoutMs) {
     const auto start = std::chrono::steady_clock::now();
     for (int failures = 0;;) {
         const std::string content = LockContent();
-        const sys::Create placed = PlaceLock(m_lockPath, folder, name, content);
+        bool lostServer = false;
+        const sys::Create placed = PlaceLock(m_lockPath, folder, name, content, &lostServer);
         if (placed == sys::Create::Made) {
             m_content = content;
             return;
@@ -224,12 +239,13 @@ WriterLock::WriterLock(const std::string& path, int timeoutMs) {
         const bool late = std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(timeoutMs);
         // A share's client may fail a create for a moment under load, and
         // fails it while another desk's lock is placed or taken away beside
-        // it: that lock is waited for like any other. Only failures with no
-        // lock there, a few tries (a fifth of a second) of them, say that the
-        // folder cannot be written.
+        // it: that lock is waited for like any other. A client that lost its
+        // server is waited for as long as a holder would be. Only other
+        // failures with no lock there, a few tries (a fifth of a second) of
+        // them, say that the folder cannot be written.
         const bool failed = placed == sys::Create::Failed;
         if (failed && !sys::Exists(m_lockPath)) {
-            if (!late && ++failures < 10) {
+            if (!late && (lostServer || ++failures < 10)) {
                 sys::PauseMs(20);
                 continue;
             }

@@ -46,6 +46,12 @@ std::string UserName();
 void PauseMs(int ms);
 bool CloseDescriptor(int fd);
 
+// Whether the call that has just failed on this thread was answered by a
+// share's client that lost its server for the moment, not by what the path is:
+// such a client answers so to every call for a few seconds while it connects
+// again.
+bool LostServer();
+
 // What one try to rename a written temporary over its target gave: done, refused
 // because another program holds the target (tried again for a while), or failed.
 enum class Replace { Done, Busy, Failed };
@@ -60,4 +66,9 @@ std::string NewTemporaryPath(const std::string& folder, const std::string& name)
 // candidate paths until it answers Made (that path is returned) or Failed ("").
 std::string CreateTemporary(const std::string& folder, const std::string& name,
                             const std::function<sys::Create(const std::string& candidate)>& create);
+// Calls call (true: it succeeded) again while it fails with sys::LostServer(),
+// for up to kServerLostMs: a file is not taken for missing while its share's
+// client connects again. Returns call's last answer.
+inline constexpr int kServerLostMs = 8000;
+bool AskAgainWhileServerLost(const std::function<bool()>& call);
 }  // namespace corv

@@ -147,6 +147,9 @@ std::string UserName() {
     return "uid " + std::to_string(::getuid());
 }
 
+// A FUSE client (SMB, SFTP) answers EIO while it connects to its server again.
+bool LostServer() { return errno == EIO; }
+
 bool CloseDescriptor(int fd) { return ::close(fd) == 0; }
 
 void PauseMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
@@ -178,7 +181,7 @@ void RefreshCachedAttributes(const std::string& path) {
 
 FileIdentity IdentityOf(const std::string& path) {
     struct stat st {};
-    if (path.empty() || ::stat(path.c_str(), &st) != 0) return {};
+    if (path.empty() || !AskAgainWhileServerLost([&] { return ::stat(path.c_str(), &st) == 0; })) return {};
     return IdentityFromStat(st);
 }
 
@@ -195,7 +198,8 @@ std::string ResolveWriteTarget(const std::string& path) {
 
 bool FileExists(const std::string& path) {
     struct stat st {};
-    return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+    return !path.empty() && AskAgainWhileServerLost([&] { return ::stat(path.c_str(), &st) == 0; }) &&
+           !S_ISDIR(st.st_mode);
 }
 
 void CreateFolderIgnoringErrors(const std::string& path) {

@@ -224,6 +224,13 @@ std::string UserName() {
     return ::GetUserNameW(name, &size) && size > 0 ? win::Utf8(std::wstring_view(name, size - 1)) : std::string("?");
 }
 
+// What the system's client of a share answers while its connection is down.
+bool LostServer() {
+    const DWORD error = ::GetLastError();
+    return error == ERROR_NETNAME_DELETED || error == ERROR_UNEXP_NET_ERR || error == ERROR_BAD_NET_RESP ||
+           error == ERROR_SEM_TIMEOUT;
+}
+
 bool CloseDescriptor(int fd) { return ::_close(fd) == 0; }
 
 void PauseMs(int ms) { ::Sleep(static_cast<DWORD>(ms)); }
@@ -249,8 +256,12 @@ void RefreshCachedAttributes(const std::string&) {}
 FileIdentity IdentityOf(const std::string& path) {
     if (path.empty()) return {};
     // Attributes only: this open stands in nobody's way.
-    const HANDLE handle = ::CreateFileW(Wide(path).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
-                                        FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    AskAgainWhileServerLost([&] {
+        handle = ::CreateFileW(Wide(path).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        return handle != INVALID_HANDLE_VALUE;
+    });
     if (handle == INVALID_HANDLE_VALUE) return {};
     const FileIdentity id = IdentityOfHandle(handle);
     ::CloseHandle(handle);
@@ -279,7 +290,11 @@ std::string ResolveWriteTarget(const std::string& path) {
 
 bool FileExists(const std::string& path) {
     if (path.empty()) return false;
-    const DWORD attributes = ::GetFileAttributesW(Wide(path).c_str());
+    DWORD attributes = INVALID_FILE_ATTRIBUTES;
+    AskAgainWhileServerLost([&] {
+        attributes = ::GetFileAttributesW(Wide(path).c_str());
+        return attributes != INVALID_FILE_ATTRIBUTES;
+    });
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 

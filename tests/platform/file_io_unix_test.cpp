@@ -1,18 +1,21 @@
-// The writers' lock where placing one fails, made to fail here by a name: a
-// register's name so long that its lock's name still fits the system's limit
-// of a name (255 bytes) but a temporary's name, longer by the host and the
-// process, does not. A share's client fails a create the same way for a
-// moment while another desk's lock is placed or taken away beside it.
+// What a share's client answers here: EIO while it has lost its server, and
+// failed creates. The writers' lock where placing one fails is made to fail by
+// a name: a register's name so long that its lock's name still fits the
+// system's limit of a name (255 bytes) but a temporary's name, longer by the
+// host and the process, does not. A share's client fails a create the same
+// way for a moment while another desk's lock is placed or taken away beside it.
 #include "platform/file_io.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <ctime>
 #include <filesystem>
 #include <string>
 
+#include "platform/file_io_system.h"
 #include "temp_dir.h"
 
 namespace corv {
@@ -20,6 +23,34 @@ namespace {
 
 using test::TempDir;
 using test::WriteBytes;
+
+// A client that lost its server answers EIO to every call until it has
+// connected again: the call is made again meanwhile. Any other failure is an
+// answer at once.
+TEST(AskAgainWhileServerLost, AsksAgainThroughEioOnlyAndGivesTheLastAnswer) {
+    int calls = 0;
+    EXPECT_TRUE(AskAgainWhileServerLost([&] {
+        if (++calls == 4) return true;
+        errno = EIO;
+        return false;
+    }));
+    EXPECT_EQ(calls, 4);
+
+    calls = 0;
+    EXPECT_FALSE(AskAgainWhileServerLost([&] {
+        ++calls;
+        errno = ENOENT;  // not there: a true answer
+        return false;
+    }));
+    EXPECT_EQ(calls, 1);
+
+    calls = 0;
+    EXPECT_FALSE(AskAgainWhileServerLost([&] {
+        errno = ++calls < 3 ? EIO : EACCES;
+        return false;
+    }));
+    EXPECT_EQ(calls, 3);
+}
 
 TEST(WriterLock, PlacingThatFailsBesideAnotherHoldersLockWaitsForItAndNamesTheHolder) {
     TempDir dir;
