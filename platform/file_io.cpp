@@ -166,11 +166,16 @@ bool TakeAwayLock(const std::string& lockPath, const std::string& folder, const 
     return true;
 }
 
+std::string LockPathOf(const std::string& folder, const std::string& name) { return folder + "." + name + ".writing"; }
+
+// The turn to break a stale lock: an exclusive folder beside the lock.
+std::string BreakingPathOf(const std::string& lockPath) { return lockPath + ".break"; }
+
 // Breaks a stale lock; breakers take turns through an exclusive folder of their
 // own. False when another breaker has the turn.
 bool BreakStaleLock(const std::string& lockPath, const std::string& folder, const std::string& name,
                     const std::string& staleContent) {
-    const std::string breaking = lockPath + ".break";
+    const std::string breaking = BreakingPathOf(lockPath);
     if (PlaceLock(breaking, folder, name, LockContent()) != sys::Create::Made) {
         // A breaker that died mid-way leaves its folder: a few seconds settle that.
         const auto made = sys::ModifiedSeconds(breaking);
@@ -226,7 +231,7 @@ WriterLock::WriterLock(const std::string& path, int timeoutMs) {
     sys::SplitPath(ResolveWriteTarget(path), folder, name);
     m_folder = folder;
     m_name = name;
-    m_lockPath = folder + "." + name + ".writing";
+    m_lockPath = LockPathOf(folder, name);
     const auto start = std::chrono::steady_clock::now();
     for (int failures = 0;;) {
         const std::string content = LockContent();
@@ -319,6 +324,12 @@ void SweepStaleTemporaries(const std::string& path) {
                 sys::RemoveFile(full);
         }
     }
+    // A writer killed while it broke a stale lock leaves its turn behind, which
+    // nothing else takes away unless another lock goes stale.
+    const std::string breaking = BreakingPathOf(LockPathOf(folder, name));
+    std::string theirs;
+    if (sys::ReadSmallFile(breaking + kOwnerFile, theirs, 4096) && IsStale(ParseHolder(theirs, breaking)))
+        RemoveLockFolder(breaking);
 }
 
 bool ReplacesOpenFiles(const std::string& path) {

@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+#include <filesystem>
 #include <memory>
 #include <string>
 
+#include "platform/file_io_system.h"
 #include "temp_dir.h"
 #include "test_system.h"
 
@@ -50,6 +53,34 @@ TEST(WriterLock, IsExclusiveBetweenHoldersAndUnavailableWhereNoFolderIs) {
     WriterLock second(path, 0);
     EXPECT_TRUE(second.Held());
     EXPECT_TRUE(WriterLock(dir / "no-such-folder/REGLIST.CSV", 0).Unavailable());
+}
+
+// A writer killed while it broke a stale lock leaves its turn to break one
+// behind: a starting desk's sweep takes it away with its dead holder, and
+// leaves a breaker at work alone.
+TEST(SweepStaleTemporaries, TakesAwayOnlyTheBreakingTurnOfADeadBreaker) {
+    TempDir dir;
+    const std::string path = dir / "REGLIST.CSV";
+    const std::string turn = dir / ".REGLIST.CSV.writing.break";
+    const auto placeTurn = [&](const std::string& host, int64_t pid) {
+        std::filesystem::remove_all(test::PathOf(turn));
+        ASSERT_TRUE(std::filesystem::create_directory(test::PathOf(turn)));
+        WriteBytes(dir / ".REGLIST.CSV.writing.break/owner",
+                   "corvman writer lock\nuser=alice\nhost=" + host + "\npid=" + std::to_string(pid) +
+                       "\nsince=" + std::to_string(std::time(nullptr)) + "\n");
+    };
+    const auto turnThere = [&] { return std::filesystem::exists(test::PathOf(turn)); };
+    WriteBytes(path, "\"A\"\r\n");
+
+    placeTurn(sys::HostName(), sys::ProcessId());  // breaking this instant
+    SweepStaleTemporaries(path);
+    EXPECT_TRUE(turnThere());
+    placeTurn("OTHERDESK", 4242);  // another computer's, fresh
+    SweepStaleTemporaries(path);
+    EXPECT_TRUE(turnThere());
+    placeTurn(sys::HostName(), 2147483600);  // killed mid-way on this computer
+    SweepStaleTemporaries(path);
+    EXPECT_FALSE(turnThere());
 }
 
 }  // namespace
