@@ -117,7 +117,8 @@ UsePAM no
 StrictModes no
 Subsystem sftp internal-sftp
 CONF
-  /usr/sbin/sshd -D -f "$s/sshd_config" -E "$s/sshd.log" &
+  # A session of its own, as smbd's: nothing this script's group is sent reaches it.
+  setsid /usr/sbin/sshd -D -f "$s/sshd_config" -E "$s/sshd.log" </dev/null &
   server_pids+=($!)
   server_pid=$!
   wait_for 10 bash -c "ss -ltn | grep -q '127.0.0.1:2222 '" || { say "sshd did not start"; cat "$s/sshd.log"; return 1; }
