@@ -1,5 +1,9 @@
 #include "corv_app.h"
 
+#include <wx/debug.h>
+
+#include <cstdio>
+
 #include "dialog_service.h"
 #include "main_window.h"
 #include "message_boxes.h"
@@ -17,6 +21,13 @@ CorvApp::CorvApp(bool secondInstance, StartHints hints, std::shared_ptr<Register
 CorvApp::~CorvApp() = default;
 
 bool CorvApp::OnInit() {
+    // A failed check inside the toolkit is no business of the operator's: it
+    // goes to the standard error, never into a box in front of the window.
+    wxSetAssertHandler([](const wxString& file, int line, const wxString& function, const wxString& condition,
+                          const wxString& message) {
+        std::fprintf(stderr, "%s(%d): assertion \"%s\" failed in %s(): %s\n", file.utf8_str().data(), line,
+                     condition.utf8_str().data(), function.utf8_str().data(), message.utf8_str().data());
+    });
     EndToolkitStart();
     ReadMessageBoxesByTitle();
     SetAppName("corvman");
