@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the core tests again
-# under AddressSanitizer and UndefinedBehaviorSanitizer, the window and process
-# tests under Xvfb; then the Windows programs, cross-built, and their tests
-# under Wine (the first run builds wxWidgets for Windows into a cache outside
-# the clone: about 20 minutes).
+# under AddressSanitizer and UndefinedBehaviorSanitizer, those that run threads
+# under ThreadSanitizer, the window and process tests under Xvfb; then the
+# Windows programs, cross-built, and their tests under Wine (the first run
+# builds wxWidgets for Windows into a cache outside the clone: about 20 minutes).
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/install-deps.sh test
@@ -16,6 +16,18 @@ cmake --build --preset linux -j"$(nproc)"
 cmake --preset sanitize >/dev/null
 cmake --build --preset sanitize -j"$(nproc)"
 ctest --preset sanitize
+
+# The tests that run threads (label "threads": the register's core and the window
+# tests that load, store, delete and look for changes) under ThreadSanitizer; a
+# report fails its test (tests/tsan.supp lets pass only the toolkit's own).
+cmake --preset tsan >/dev/null
+cmake --build --preset tsan -j"$(nproc)"
+# ThreadSanitizer's memory layout is fixed: a kernel that randomises more address
+# bits than it expects ends the program ("unexpected memory mapping"), so the run
+# goes without address randomisation where the system lets a process ask.
+no_aslr=()
+if setarch "$(uname -m)" -R true 2>/dev/null; then no_aslr=(setarch "$(uname -m)" -R); fi
+"${no_aslr[@]}" xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --preset tsan
 
 # The fuzz target over reading and writing register lines, for a bounded minute,
 # from the seeds in tests/fuzz/corpus (what it finds goes to a scratch folder).
