@@ -210,9 +210,26 @@ void RegisterDocument::Load(const std::string& path) {
     m_seen = Seen();
     m_unreached = false;
     if (!m_early || m_early->path != path) StartLoading(path);
-    const std::shared_ptr<EarlyRead> early = std::exchange(m_early, nullptr);
+    const std::shared_ptr<EarlyRead> early = m_early;
     std::unique_lock<std::mutex> hold(early->slot->mutex);
-    early->slot->finished.wait(hold, [&] { return early->slot->done; });
+    // A reading that moves its bytes is waited for however long it takes; one
+    // that moves none for the stall limit is a disk that does not answer.
+    uint64_t progress = early->progress->Done();
+    auto movedAt = std::chrono::steady_clock::now();
+    while (!early->slot->finished.wait_for(hold, std::chrono::milliseconds(50), [&] { return early->slot->done; })) {
+        const auto now = std::chrono::steady_clock::now();
+        if (const uint64_t done = early->progress->Done(); done != progress) {
+            progress = done;
+            movedAt = now;
+        } else if (now - movedAt >= m_stallLimit) {
+            hold.unlock();
+            m_unreached = true;
+            LetGo(std::exchange(m_early, nullptr));
+            throw RegisterError(CannotOpen(path) +
+                                ".\nThe disk or the shared folder that holds it does not answer; nothing was read.");
+        }
+    }
+    m_early.reset();
     if (early->slot->error) {
         // Until the register is read, nothing is written where it may be.
         m_unreached = true;

@@ -239,6 +239,30 @@ TEST_F(FileWorkTest, ADocumentWhoseReadingHangsGoesAtOnce) {
     gate.set_value();
 }
 
+// A program without a window that waits for the register (a desk of the share
+// tests) is told when the reading moves no byte for the stall limit.
+TEST_F(FileWorkTest, AReadingThatMovesNothingIsToldAsNotAnswering) {
+    WriteBytes(path, Line("A"));
+    std::promise<void> gate;
+    doc->TakeEarlyRead(RegisterDocument::StartReading(path, [held = gate.get_future().share()] { held.wait(); }));
+    doc->SetDeadline(std::chrono::milliseconds(200));
+    const auto start = Clock::now();
+    try {
+        doc->Load(path);
+        ADD_FAILURE() << "loaded";
+    } catch (const RegisterError& error) {
+        EXPECT_EQ(std::string(error.what()), "Cannot open file " + DisplayPath(path) +
+                                                 ".\nThe disk or the shared folder that holds it does not "
+                                                 "answer; nothing was read.");
+    }
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+    gate.set_value();
+    // The disk answers again: the next reading goes through.
+    doc->Load(path);
+    doc->Fill();
+    EXPECT_EQ(Ids(), (std::vector<std::string>{"A"}));
+}
+
 // Outcomes come in the order the work was asked for: a look posted before a
 // store cannot put rows older than the store's over the list.
 TEST_F(FileWorkTest, ALookUnderWayWhenAStoreBeginsDoesNotUndoIt) {
