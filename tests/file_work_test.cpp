@@ -36,7 +36,13 @@ protected:
     TempDir dir;
     std::string path = dir / "REGLIST.CSV";
     std::unique_ptr<RegisterDocument> doc = std::make_unique<RegisterDocument>();
-    std::atomic<bool> held{false}, release{false};
+    // Shared with the write that waits on them: it may outlive the document and the test.
+    struct Gate {
+        std::atomic<bool> held{false}, release{false};
+    };
+    std::shared_ptr<Gate> gate = std::make_shared<Gate>();
+    std::atomic<bool>& held = gate->held;
+    std::atomic<bool>& release = gate->release;
     std::optional<RegisterDocument::ChangeOutcome> told;
     int toldCount = 0, notAnswering = 0;
 
@@ -50,10 +56,10 @@ protected:
     }
     // The write stops at step until the test lets it go: a disk that does not answer there.
     void HoldAt(Step where) {
-        doc->duringReplace = [this, where](Step step) {
+        doc->duringReplace = [gate = gate, where](Step step) {
             if (step != where) return;
-            held = true;
-            while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            gate->held = true;
+            while (!gate->release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         };
     }
     RegisterDocument::ChangeDone Tell() {
@@ -95,7 +101,8 @@ TEST_F(FileWorkTest, AStoreGivenUpBeforeItsCommitIsToldNotWrittenAndNeverLands) 
         doc = std::make_unique<RegisterDocument>();
         told.reset();
         toldCount = 0;
-        held = release = false;
+        held = false;
+        release = false;
         Open(Line("A"));
         HoldAt(step);
         doc->SetDeadline(std::chrono::milliseconds(300));
