@@ -264,7 +264,9 @@ TEST_F(FileWorkTest, AReadingThatMovesNothingIsToldAsNotAnswering) {
     }
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
     gate.set_value();
-    // The disk answers again: the next reading goes through.
+    // The disk answers again: the next reading goes through. (Under Windows a
+    // reading first waits for a window that a test without one never shows.)
+    doc->SetDeadline(std::chrono::seconds(15));
     doc->Load(path);
     doc->Fill();
     EXPECT_EQ(Ids(), (std::vector<std::string>{"A"}));
