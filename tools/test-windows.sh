@@ -16,6 +16,9 @@ shift
 # (The first start makes the prefix, in which the server then keeps running.)
 wine cmd /c exit >/dev/null 2>&1 </dev/null || true
 wineserver -p >/dev/null 2>&1 </dev/null || true  # (it answers 2 when a server already runs)
+# In a prefix made moments ago the first program once ended at once without a
+# word (a fresh clone's run): one program is started first, its answer unused.
+wine bin/test_registration_item.exe --gtest_list_tests >/dev/null 2>&1 </dev/null || true
 status=0
 ctest --output-on-failure "$@" || status=$?
 wineserver -k >/dev/null 2>&1 || true
