@@ -28,6 +28,10 @@ namespace corv {
 
 namespace {
 
+// Told in the status bar: the operator chose it, no box is needed.
+constexpr const char* kStoppedWaiting =
+    "Stopped waiting; the change stays in the list and is stored at the next Save";
+
 // The locale's date separator: the first character of its short date pattern
 // that is neither a conversion nor a letter ("/" where there is none).
 char DateSeparator() {
@@ -86,7 +90,9 @@ void TFormMain::StartStore(const RegistrationItem& item, bool overwrite) {
     m_document.Store(item, overwrite, [this, item](const RegisterDocument::ChangeOutcome& outcome) {
         m_frameList->ListViewList->ModelChanged();  // a change not written stays in the list
         const wxString id = ToDisplay(item.RegID, Model().TextEncoding());
-        if (outcome.error) {
+        if (outcome.stoppedWaiting) {
+            TellOutcome(kStoppedWaiting);
+        } else if (outcome.error) {
             ShowApplicationError(*outcome.error);
         } else if (outcome.needsOverwriteQuestion) {
             if (AskToOverwrite(item)) {
@@ -125,7 +131,10 @@ void TFormMain::DeleteRegistrationItems() {
         auto* list = m_frameList->ListViewList;
         list->ModelChanged();
         if (outcome.error) {
-            ShowApplicationError(*outcome.error);
+            if (outcome.stoppedWaiting)
+                TellOutcome(kStoppedWaiting);
+            else
+                ShowApplicationError(*outcome.error);
             return;
         }
         // The focus goes on from where the first deleted row was: the row that

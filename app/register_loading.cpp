@@ -76,7 +76,7 @@ void TFormMain::FinishRegisterLoad() {
 }
 
 bool TFormMain::PutOffWhileBusy(std::function<void()> command) {
-    const bool busy = m_load || m_document.CurrentState() == RegisterDocument::State::Storing;
+    const bool busy = m_load || m_document.ChangeUnderWay();
     // Behind others that wait, too: commands keep their order. One that was
     // waiting and is run now goes ahead, or back to the front.
     if (!busy && (m_runningPutOff || m_putOff.empty())) return false;
@@ -91,8 +91,7 @@ bool TFormMain::PutOffWhileBusy(std::function<void()> command) {
 void TFormMain::RunPutOffCommands() {
     // One at a time, in the order given, each once the work before it is done;
     // none while a command's question is open.
-    while (!m_putOff.empty() && !m_closing && !m_asking && !m_load &&
-           m_document.CurrentState() != RegisterDocument::State::Storing) {
+    while (!m_putOff.empty() && !m_closing && !m_asking && !m_load && !m_document.ChangeUnderWay()) {
         std::function<void()> command = std::move(m_putOff.front());
         m_putOff.erase(m_putOff.begin());
         if (m_putOff.empty()) wxEndBusyCursor();

@@ -42,6 +42,22 @@ void TFormMain::WireRegisterDocument() {
         TellOutcome(wxString::FromUTF8(message));
         UpdateCommandStates();
     };
+    // A store waiting for another desk's turn: told in the status bar (and
+    // once to screen readers); Esc stops the waiting, the change kept.
+    m_document.onWaitingForLock = [this](const std::string& message) {
+        if (message.empty())
+            RefreshStatusBar();
+        else
+            TellOutcome(wxString::FromUTF8(message));
+        UpdateCommandStates();
+    };
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+        if (event.GetKeyCode() == WXK_ESCAPE && !event.HasAnyModifiers() &&
+            m_document.CurrentState() == RegisterDocument::State::WaitingForLock)
+            m_document.StopWaiting();
+        else
+            event.Skip();
+    });
     m_watch = std::make_unique<RegisterWatch>([this] { FollowRegisterFile(); });
 }
 

@@ -7,12 +7,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <map>
 #include <mutex>
 #include <random>
+#include <thread>
 #include <utility>
 
 #include "file_io_system.h"
@@ -25,6 +27,8 @@ namespace {
 // A constant with no destructor: file work that a share keeps waiting may still
 // run on its own thread while the process exits.
 constexpr char kOwnerFile[] = {kPathSeparator, 'o', 'w', 'n', 'e', 'r', '\0'};
+// The holder's mark: a counter it renews while it holds the lock.
+constexpr char kBeatFile[] = {kPathSeparator, 'b', 'e', 'a', 't', '\0'};
 constexpr size_t kWriteBuffer = 1 << 20;
 constexpr int kOwnLockTimeoutMs = 10000;
 // A program that holds the file a moment (a reader, a virus scanner, a backup,
@@ -46,6 +50,24 @@ std::string HostForNames() {
     return host.empty() ? "host" : host;
 }
 
+// This process's start mark, asked once (never destroyed: see kOwnerFile).
+const std::string& OwnStart() {
+    static const std::string& start = *new std::string(sys::ProcessStart(sys::ProcessId()));
+    return start;
+}
+
+// Whether the process that made a lock or a temporary ran on this computer,
+// under this system, and runs no more: its id is free, or taken by a later
+// process. Another system's ids (a Windows program beside a Linux one on the
+// same computer) are not judged here.
+bool GoneFromThisComputer(const std::string& system, int64_t pid, const std::string& started) {
+    if (pid <= 0 || (!system.empty() && system != sys::SystemName())) return false;
+    if (!sys::ProcessRunning(pid)) return true;
+    if (started.empty()) return false;
+    const std::string now = sys::ProcessStart(pid);
+    return !now.empty() && now != started;
+}
+
 std::string RandomLetters(size_t count) {
     static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     static std::mutex guard;
@@ -56,12 +78,21 @@ std::string RandomLetters(size_t count) {
     return letters;
 }
 
-// ".<name>.<host>.<pid>.<six letters>.tmp": who made it, so that no computer
-// and no process removes a temporary that a live writer still writes.
+// ".<name>.<host>.<pid>-<system letter><start>.<six letters>.tmp" (older
+// writers of ours: ".<name>.<host>.<pid>.<six letters>.tmp"): who made it, so
+// that no computer and no process removes a temporary that a live writer
+// still writes.
 struct TemporaryOwner {
     std::string host;
     int64_t pid = 0;
+    std::string system, started;
 };
+
+std::string OwnerMark() {
+    std::string mark = std::to_string(sys::ProcessId());
+    if (!OwnStart().empty()) mark += "-" + std::string(1, sys::SystemName()[0]) + OwnStart();
+    return mark;
+}
 
 std::optional<TemporaryOwner> OwnerOfTemporary(const std::string& candidate, const std::string& prefix) {
     constexpr std::string_view kSuffix = ".tmp";
@@ -73,9 +104,21 @@ std::optional<TemporaryOwner> OwnerOfTemporary(const std::string& candidate, con
     if (lettersDot == std::string::npos || middle.size() - lettersDot - 1 != 6) return std::nullopt;
     const size_t pidDot = middle.rfind('.', lettersDot - 1);
     if (pidDot == std::string::npos || pidDot == 0) return std::nullopt;
-    const std::string pid = middle.substr(pidDot + 1, lettersDot - pidDot - 1);
-    if (pid.empty() || pid.size() > 18 || !std::all_of(pid.begin(), pid.end(), ::isdigit)) return std::nullopt;
-    return TemporaryOwner{middle.substr(0, pidDot), std::stoll(pid)};
+    const std::string mark = middle.substr(pidDot + 1, lettersDot - pidDot - 1);
+    const size_t dash = mark.find('-');
+    const std::string pid = mark.substr(0, dash);
+    const auto digits = [](const std::string& text) {
+        return !text.empty() && text.size() <= 20 && std::all_of(text.begin(), text.end(), ::isdigit);
+    };
+    if (!digits(pid) || pid.size() > 18) return std::nullopt;
+    TemporaryOwner owner{middle.substr(0, pidDot), std::stoll(pid), {}, {}};
+    if (dash != std::string::npos) {
+        const std::string start = mark.substr(dash + 1);
+        if (start.size() < 2 || !digits(start.substr(1))) return std::nullopt;
+        owner.system = start[0] == 'w' ? "windows" : start[0] == 'l' ? "linux" : "other";
+        owner.started = start.substr(1);
+    }
+    return owner;
 }
 
 // A share's server removes nothing that another client has open at that
@@ -83,6 +126,7 @@ std::optional<TemporaryOwner> OwnerOfTemporary(const std::string& candidate, con
 void RemoveLockFolder(const std::string& path) {
     for (int attempt = 0; attempt < 50; ++attempt) {
         sys::RemoveFile(path + kOwnerFile);
+        sys::RemoveFile(path + kBeatFile);
         if (sys::RemoveFolder(path) || !sys::Exists(path)) return;
         sys::PauseMs(10);
     }
@@ -90,7 +134,8 @@ void RemoveLockFolder(const std::string& path) {
 
 std::string LockContent() {
     return "corvman writer lock\nuser=" + sys::UserName() + "\nhost=" + sys::HostName() +
-           "\npid=" + std::to_string(sys::ProcessId()) + "\nsince=" + std::to_string(Now()) + "\n";
+           "\npid=" + std::to_string(sys::ProcessId()) + "\nsystem=" + sys::SystemName() + "\nstarted=" + OwnStart() +
+           "\nsince=" + std::to_string(Now()) + "\n";
 }
 
 // What a lock's owner file says; one that says nothing (another program's)
@@ -115,6 +160,10 @@ LockHolder ParseHolder(const std::string& content, const std::string& lockPath) 
                 holder.pid = std::stoll(value);
             else if (key == "since")
                 holder.since = std::stoll(value);
+            else if (key == "system")
+                holder.system = value;
+            else if (key == "started")
+                holder.started = value;
         } catch (const std::exception&) {}
     }
     if (holder.since == 0) holder.since = sys::ModifiedSeconds(lockPath).value_or(Now());
@@ -123,9 +172,15 @@ LockHolder ParseHolder(const std::string& content, const std::string& lockPath) 
     return holder;
 }
 
-bool IsStale(const LockHolder& holder) {
-    if (holder.host == sys::HostName() && holder.pid > 0 && !sys::ProcessRunning(holder.pid)) return true;
-    return Now() - holder.since > WriterLock::kStaleLockSeconds;
+bool GoneFromThisComputer(const LockHolder& holder) {
+    return holder.host == sys::HostName() && GoneFromThisComputer(holder.system, holder.pid, holder.started);
+}
+
+// The mark's first value, fixed in width so that a share's client that keeps
+// a file's size for a while still reads every later value whole.
+std::string BeatText(uint64_t count) {
+    std::string text = std::to_string(count);
+    return std::string(20 - std::min<size_t>(20, text.size()), '0') + text + "\n";
 }
 
 // A folder holding the owner file, made under a temporary's name (swept as
@@ -139,7 +194,8 @@ sys::Create PlaceLock(const std::string& lockPath, const std::string& folder, co
         if (lostServer) *lostServer = sys::LostServer();
         return sys::Create::Failed;
     }
-    if (sys::CreateExclusive(prepared + kOwnerFile, content) != sys::Create::Made) {
+    if (sys::CreateExclusive(prepared + kOwnerFile, content) != sys::Create::Made ||
+        sys::CreateExclusive(prepared + kBeatFile, BeatText(0)) != sys::Create::Made) {
         if (lostServer) *lostServer = sys::LostServer();
         RemoveLockFolder(prepared);
         return sys::Create::Failed;
@@ -168,7 +224,9 @@ bool TakeAwayLock(const std::string& lockPath, const std::string& folder, const 
 
 std::string LockPathOf(const std::string& folder, const std::string& name) { return folder + "." + name + ".writing"; }
 
-// The turn to break a stale lock: an exclusive folder beside the lock.
+// The turn to break a stale lock: an exclusive folder beside the lock. A
+// breaker takes a moment; one older than this died on its way.
+constexpr int64_t kStaleBreakSeconds = 10;
 std::string BreakingPathOf(const std::string& lockPath) { return lockPath + ".break"; }
 
 // Breaks a stale lock; breakers take turns through an exclusive folder of their
@@ -179,7 +237,7 @@ bool BreakStaleLock(const std::string& lockPath, const std::string& folder, cons
     if (PlaceLock(breaking, folder, name, LockContent()) != sys::Create::Made) {
         // A breaker that died mid-way leaves its folder: a few seconds settle that.
         const auto made = sys::ModifiedSeconds(breaking);
-        if (made && Now() - *made > 10) RemoveLockFolder(breaking);
+        if (made && Now() - *made > kStaleBreakSeconds) RemoveLockFolder(breaking);
         return false;
     }
     TakeAwayLock(lockPath, folder, name, staleContent);
@@ -190,8 +248,7 @@ bool BreakStaleLock(const std::string& lockPath, const std::string& folder, cons
 }  // namespace
 
 std::string NewTemporaryPath(const std::string& folder, const std::string& name) {
-    return folder + "." + name + "." + HostForNames() + "." + std::to_string(sys::ProcessId()) + "." +
-           RandomLetters(6) + ".tmp";
+    return folder + "." + name + "." + HostForNames() + "." + OwnerMark() + "." + RandomLetters(6) + ".tmp";
 }
 
 std::string CreateTemporary(const std::string& folder, const std::string& name,
@@ -226,31 +283,56 @@ std::string DescribeHolder(const LockHolder& holder) {
     return holder.user + " on " + holder.host + " since " + when;
 }
 
+struct WriterLock::Beating {
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool stop = false;
+    std::thread thread;
+};
+
+WriterLock::WriterLock(const std::string& path, const LockWait& wait) { Take(path, wait); }
+
 WriterLock::WriterLock(const std::string& path, int timeoutMs) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    LockWait wait;
+    wait.keepWaiting = [until](const LockHolder&, bool) { return std::chrono::steady_clock::now() < until; };
+    Take(path, wait);
+}
+
+void WriterLock::Take(const std::string& path, const LockWait& wait) {
     std::string folder, name;
     sys::SplitPath(ResolveWriteTarget(path), folder, name);
     m_folder = folder;
     m_name = name;
     m_lockPath = LockPathOf(folder, name);
-    const auto start = std::chrono::steady_clock::now();
-    for (int failures = 0;;) {
+    // The holder as last looked at: its owner file, its mark, and when the
+    // mark last moved (by this computer's clock: the holder's may differ).
+    std::string seenOwner, seenMark;
+    auto movedAt = std::chrono::steady_clock::now();
+    int failures = 0, breakFailures = 0;
+    std::chrono::steady_clock::time_point lostSince{};  // while a client lost its server
+    bool losing = false;
+    for (;;) {
         const std::string content = LockContent();
         bool lostServer = false;
         const sys::Create placed = PlaceLock(m_lockPath, folder, name, content, &lostServer);
         if (placed == sys::Create::Made) {
             m_content = content;
+            Beat();
             return;
         }
-        const bool late = std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(timeoutMs);
+        const auto now = std::chrono::steady_clock::now();
         // A share's client may fail a create for a moment under load, and
         // fails it while another desk's lock is placed or taken away beside
         // it: that lock is waited for like any other. A client that lost its
-        // server is waited for as long as a holder would be. Only other
-        // failures with no lock there, a few tries (a fifth of a second) of
-        // them, say that the folder cannot be written.
+        // server is asked again for as long as it takes to connect anew. Only
+        // other failures with no lock there, a few tries (a fifth of a
+        // second) of them, say that the folder cannot be written.
         const bool failed = placed == sys::Create::Failed;
         if (failed && !sys::Exists(m_lockPath)) {
-            if (!late && (lostServer || ++failures < 10)) {
+            if (lostServer && !std::exchange(losing, true)) lostSince = now;
+            const bool reconnecting = lostServer && now - lostSince < std::chrono::milliseconds(kServerLostMs);
+            if (reconnecting || ++failures < 10) {
                 sys::PauseMs(20);
                 continue;
             }
@@ -258,6 +340,7 @@ WriterLock::WriterLock(const std::string& path, int timeoutMs) {
             return;
         }
         failures = 0;
+        losing = false;
         std::string theirs;
         if (!sys::ReadSmallFile(m_lockPath + kOwnerFile, theirs, 4096)) {
             // A lock is placed whole and put aside before it is emptied: an
@@ -265,17 +348,25 @@ WriterLock::WriterLock(const std::string& path, int timeoutMs) {
             sys::RemoveFolder(m_lockPath);
             // Taken and let go again and again: busy all the same; or left
             // without its owner file where nothing can be written.
-            if (late) {
+            if (!wait.keepWaiting(m_holder, true)) {
                 m_unavailable = failed;
                 return;
             }
             sys::PauseMs(failed ? 20 : 5);  // let go this instant: try again
             continue;
         }
+        std::string mark;
+        sys::ReadSmallFile(m_lockPath + kBeatFile, mark, 64);
+        const bool moved = theirs != seenOwner || mark != seenMark;
+        if (moved) {
+            seenOwner = theirs;
+            seenMark = mark;
+            movedAt = now;
+        }
         m_holder = ParseHolder(theirs, m_lockPath);
-        if (IsStale(m_holder)) {
+        if (GoneFromThisComputer(m_holder) || now - movedAt >= wait.staleAfter) {
             // Where no lock can be placed, none can be broken either.
-            if (failed && late) {
+            if (failed && ++breakFailures >= 10) {
                 m_unavailable = true;
                 return;
             }
@@ -283,15 +374,45 @@ WriterLock::WriterLock(const std::string& path, int timeoutMs) {
             if (!BreakStaleLock(m_lockPath, folder, name, theirs)) sys::PauseMs(25);
             continue;
         }
-        if (std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(timeoutMs)) return;
+        if (!wait.keepWaiting(m_holder, moved)) return;
         // Holders keep it for one write: polled, at a pace that leaves a share's
         // server time to let the holder remove it.
         sys::PauseMs(25 + static_cast<int>(sys::ProcessId() % 10));
     }
 }
 
+void WriterLock::Beat() {
+    m_beating = std::make_unique<Beating>();
+    Beating& beating = *m_beating;
+    m_beating->thread = std::thread([this, &beating] {
+        std::unique_lock<std::mutex> hold(beating.mutex);
+        for (uint64_t count = 1;; ++count) {
+            if (beating.wake.wait_for(hold, std::chrono::milliseconds(kBeatMs), [&] { return beating.stop; })) return;
+            hold.unlock();
+            // Only into this lock: one that another writer broke and placed
+            // anew is theirs (a share that did not answer may answer again).
+            std::string now;
+            const bool read = sys::ReadSmallFile(m_lockPath + kOwnerFile, now, 4096);
+            if (read && now == m_content) sys::OverwriteSmallFile(m_lockPath + kBeatFile, BeatText(count));
+            hold.lock();
+            if (read && now != m_content) return;
+        }
+    });
+}
+
+bool WriterLock::StillHeld() const {
+    std::string now;
+    return Held() && sys::ReadSmallFile(m_lockPath + kOwnerFile, now, 4096) && now == m_content;
+}
+
 WriterLock::~WriterLock() {
     if (m_content.empty()) return;
+    {
+        std::lock_guard<std::mutex> hold(m_beating->mutex);
+        m_beating->stop = true;
+    }
+    m_beating->wake.notify_all();
+    m_beating->thread.join();
     // A share's server moves no folder whose file a waiting writer reads at that
     // instant: asked again for a while. A holder taken for stale (this process
     // was stopped too long) has lost the lock to another writer, whose lock stays.
@@ -314,7 +435,7 @@ void SweepStaleTemporaries(const std::string& path) {
         const auto owner = OwnerOfTemporary(candidate, prefix);
         if (!owner) continue;
         const std::string full = folder + candidate;
-        const bool deadHere = owner->host == host && owner->pid != sys::ProcessId() && !sys::ProcessRunning(owner->pid);
+        const bool deadHere = owner->host == host && GoneFromThisComputer(owner->system, owner->pid, owner->started);
         const auto made = sys::ModifiedSeconds(full);
         const bool old = made && now - *made > kStaleTemporarySeconds;
         if (deadHere || old) {
@@ -328,7 +449,9 @@ void SweepStaleTemporaries(const std::string& path) {
     // nothing else takes away unless another lock goes stale.
     const std::string breaking = BreakingPathOf(LockPathOf(folder, name));
     std::string theirs;
-    if (sys::ReadSmallFile(breaking + kOwnerFile, theirs, 4096) && IsStale(ParseHolder(theirs, breaking)))
+    const auto made = sys::ModifiedSeconds(breaking);
+    if (sys::ReadSmallFile(breaking + kOwnerFile, theirs, 4096) &&
+        (GoneFromThisComputer(ParseHolder(theirs, breaking)) || (made && now - *made > kStaleBreakSeconds)))
         RemoveLockFolder(breaking);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -36,10 +37,21 @@ FileIdentity IdentityOf(const std::string& path);
 struct LockHolder {
     std::string user, host;
     int64_t pid = 0;
-    int64_t since = 0;  // seconds since 1970, by the holder's clock
+    int64_t since = 0;   // seconds since 1970, by the holder's clock
+    std::string system;  // whose process id: "linux", "windows" ("" from an older writer of ours)
+    std::string started;  // when that process started (sys::ProcessStart), "" when not known
 };
 // "USER on HOST since 2026-12-13 22:40:05" (local time), for messages.
 std::string DescribeHolder(const LockHolder& holder);
+
+// How a writer waits for the lock while another holds it.
+struct LockWait {
+    // Asked at each look at the holder (a few times a second), with who it
+    // is and whether its mark moved since the last look: false stops waiting.
+    std::function<bool(const LockHolder& holder, bool moved)> keepWaiting;
+    // A holder whose mark has not moved this long is taken for gone.
+    std::chrono::milliseconds staleAfter{30000};
+};
 
 // The lock that every writer of ours holds while it changes a file: a folder
 // ".<name>.writing" beside it, holding a file that names its holder. It is
@@ -47,16 +59,21 @@ std::string DescribeHolder(const LockHolder& holder);
 // every client of a shared folder passes on to its server whole (a lock held
 // on an open file is seen through one client only, and not every client
 // passes an exclusive create of a file on); it is renamed aside again before
-// it is removed. A lock whose holder ran on this computer and runs no more, or
-// that is older than kStaleLockSeconds, is broken and taken over.
+// it is removed. While it is held, its holder renews a mark in it every
+// second (a counter in the file "beat"), so that others see it is alive and
+// working however long its write takes. A lock whose mark has stood still for
+// the stale time, or whose holder ran on this computer and runs no more, is
+// broken and taken over.
 class WriterLock {
 public:
-    static constexpr int64_t kStaleLockSeconds = 120;
+    static constexpr int kBeatMs = 1000;
 
-    // Waits up to timeoutMs for the lock. Held() is false when it could not be
-    // had: the folder cannot be written (Unavailable), or another holder kept
-    // it that long (Holder says who; a create that fails while another's lock
-    // is there waits for that holder too).
+    // Waits as long as wait.keepWaiting says. Held() is false when it could
+    // not be had: the folder cannot be written (Unavailable), or the wait was
+    // stopped (Holder says who held it; a create that fails while another's
+    // lock is there waits for that holder too).
+    WriterLock(const std::string& path, const LockWait& wait);
+    // Waits up to timeoutMs.
     WriterLock(const std::string& path, int timeoutMs);
     WriterLock(const WriterLock&) = delete;
     WriterLock& operator=(const WriterLock&) = delete;
@@ -65,13 +82,22 @@ public:
     bool Held() const { return !m_content.empty(); }
     bool Unavailable() const { return m_unavailable; }
     const LockHolder& Holder() const { return m_holder; }
+    // Whether the lock there is still this one: another writer breaks a lock
+    // whose holder was kept from renewing its mark (a process stopped, a
+    // share that did not answer) for the stale time. Asks the folder afresh.
+    bool StillHeld() const;
 
 private:
+    void Take(const std::string& path, const LockWait& wait);
+    void Beat();
+
     std::string m_folder, m_name;  // of the file it guards
     std::string m_lockPath;
     std::string m_content;  // what this lock wrote into its file, while held
     bool m_unavailable = false;
     LockHolder m_holder;
+    struct Beating;
+    std::unique_ptr<Beating> m_beating;  // the thread that renews the mark
 };
 
 // Removes the temporaries that writers of ours left beside path when they

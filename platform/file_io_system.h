@@ -41,6 +41,15 @@ bool IsFolder(const std::string& path);
 int64_t ProcessId();
 // Whether a process with this id runs on this computer.
 bool ProcessRunning(int64_t pid);
+// When the process with this id started, as a mark that tells it from a later
+// process given the same id; empty when none runs or the system does not say.
+std::string ProcessStart(int64_t pid);
+// Whose process ids and start marks these are: "linux" or "windows" (a Windows
+// program under a compatibility layer numbers its processes its own way).
+const char* SystemName();
+// Writes content over the beginning of a small file, made when it is missing;
+// false when it could not be written.
+bool OverwriteSmallFile(const std::string& path, std::string_view content);
 std::string HostName();
 std::string UserName();
 void PauseMs(int ms);

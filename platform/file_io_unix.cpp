@@ -136,6 +136,31 @@ int64_t ProcessId() { return ::getpid(); }
 
 bool ProcessRunning(int64_t pid) { return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM); }
 
+std::string ProcessStart(int64_t pid) {
+    std::string stat;
+    if (pid <= 0 || !ReadSmallFile("/proc/" + std::to_string(pid) + "/stat", stat, 4096)) return {};
+    // The name in parentheses may hold spaces; the start time (ticks since the
+    // system started) is the 20th field after it.
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos) return {};
+    size_t at = close + 1;
+    for (int field = 0; field < 19; ++field) {
+        at = stat.find(' ', at + 1);
+        if (at == std::string::npos) return {};
+    }
+    const size_t end = stat.find(' ', at + 1);
+    return stat.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
+}
+
+const char* SystemName() { return "linux"; }
+
+bool OverwriteSmallFile(const std::string& path, std::string_view content) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) return false;
+    const bool written = WriteWhole(fd, content.data(), content.size());
+    return ::close(fd) == 0 && written;
+}
+
 std::string HostName() {
     char name[256] = {};
     if (::gethostname(name, sizeof name - 1) != 0) return {};

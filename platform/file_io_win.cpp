@@ -212,6 +212,28 @@ bool ProcessRunning(int64_t pid) {
     return running;
 }
 
+std::string ProcessStart(int64_t pid) {
+    const HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+    if (!process) return {};
+    FILETIME created{}, exited{}, kernel{}, user{};
+    const bool known = ::GetProcessTimes(process, &created, &exited, &kernel, &user);
+    ::CloseHandle(process);
+    if (!known) return {};
+    return std::to_string((static_cast<uint64_t>(created.dwHighDateTime) << 32) | created.dwLowDateTime);
+}
+
+const char* SystemName() { return "windows"; }
+
+bool OverwriteSmallFile(const std::string& path, std::string_view content) {
+    const HANDLE handle = ::CreateFileW(Wide(path).c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_ALWAYS,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    DWORD put = 0;
+    const bool written =
+        ::WriteFile(handle, content.data(), static_cast<DWORD>(content.size()), &put, nullptr) && put == content.size();
+    return ::CloseHandle(handle) && written;
+}
+
 std::string HostName() {
     wchar_t name[MAX_COMPUTERNAME_LENGTH + 1] = {};
     DWORD size = MAX_COMPUTERNAME_LENGTH + 1;

@@ -16,9 +16,6 @@ namespace corv {
 
 namespace {
 
-// Another writer holds the lock for one write: a fraction of a second for a
-// million records on a disk, some seconds on a share.
-constexpr int kLockWaitMs = 5000;
 // Writes that found the file replaced just before their rename, then give up.
 constexpr int kMaxAttempts = 5;
 // Appends taken into one write just before its rename, then it counts as raced.
@@ -66,8 +63,20 @@ public:
     }
 
 private:
+    // Another writer's lock is waited for as long as its holder shows it
+    // works (however long its write takes), until the owner gives the job up
+    // or the operator stops waiting.
     void TakeLock() {
-        auto lock = std::make_unique<WriterLock>(m_in.path, kLockWaitMs);
+        LockWait wait;
+        wait.staleAfter = m_in.lockStaleAfter;
+        wait.keepWaiting = [this](const LockHolder& holder, bool) {
+            m_job.meter.Add(1);  // the share answers: no stall
+            m_job.WaitFor(holder.user + " on " + holder.host);
+            return !m_job.GivenUp() && !m_job.WaitingStopped();
+        };
+        auto lock = std::make_unique<WriterLock>(m_in.path, wait);
+        const std::string holder = m_job.WaitingFor();
+        m_job.WaitFor({});
         // Without the lock nothing is written (another desk may be writing);
         // the change still goes into the rows, and Write tells why it was not written.
         if (lock->Unavailable()) {
@@ -75,11 +84,17 @@ private:
             return;
         }
         if (!lock->Held()) {
-            m_failure = CannotCreate(m_in.path) + ".\nThe file is in use by " + DescribeHolder(lock->Holder()) + ".";
+            m_out.outcome.stoppedWaiting = m_job.WaitingStopped();
+            m_failure = m_out.outcome.stoppedWaiting ? StoppedWaiting(holder) : NotAnswering(m_in.path);
             return;
         }
         m_lock = std::move(lock);
         CatchUp();
+    }
+
+    std::string StoppedWaiting(const std::string& holder) const {
+        return CannotCreate(m_in.path) + ".\nYou stopped waiting for " + holder +
+               " to finish storing; the change stays in the list and is stored at the next Save.";
     }
 
     // The change, on the rows as the file holds them now; false when there is
@@ -120,6 +135,17 @@ private:
         if (m_gone) throw RegisterError(CannotCreate(m_in.path) + ".\n" + kNotFound);
         for (int attempt = 1;; ++attempt) {
             Outcome outcome = WriteOnce();
+            if (outcome.lockLost) {
+                // Another writer took the lock for stale while this one was held
+                // up (a stopped process, a share that did not answer): the lock
+                // is waited for again, and the change made on the file it left.
+                m_lock.reset();
+                TakeLock();
+                if (m_failure) throw RegisterError(*m_failure);
+                if (m_gone) throw RegisterError(CannotCreate(m_in.path) + ".\n" + kNotFound);
+                --attempt;
+                continue;
+            }
             const bool lastAttempt = attempt == kMaxAttempts;
             if (!outcome.appended.empty()) m_in.rows.AppendLines(outcome.appended);
             if (outcome.written) {
@@ -150,7 +176,7 @@ private:
     }
 
     struct Outcome {
-        bool written = false, raced = false, heldOpen = false;
+        bool written = false, raced = false, heldOpen = false, lockLost = false;
         RegisterDocument::Seen seen;
         std::string appended;                                 // records another writer appended meanwhile
         std::optional<RegisterDocument::Loaded> writtenInto;  // the replaced file, when it was written into
@@ -188,13 +214,17 @@ private:
             holding = open && keepOpen;
             if (open && !keepOpen) replaced.Close();
             if (!same) return false;
+            if (!m_lock->StillHeld()) {
+                out.lockLost = true;
+                return false;
+            }
             // The last word: the owner may have given the store up meanwhile
             // (this comparison is where a share that stops answering hangs).
             if (!m_job.Commit()) return false;
             if (during) during(RegisterDocument::ReplaceStep::BeforeRename);
             return true;
         });
-        out.raced = writer.Raced() && !m_job.GivenUp();
+        out.raced = writer.Raced() && !m_job.GivenUp() && !out.lockLost;
         out.heldOpen = writer.HeldOpen();
         if (!out.written) return out;
         // The file as the path shows it now: a share's client may number and

@@ -3,6 +3,7 @@
 // The worker's side of a store or a delete: what it is handed, and the job
 // that takes the writers' lock, compares the file, makes the change and
 // writes. Inside the register core only.
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -25,6 +26,7 @@ struct ChangeInput {
     bool confirmed = false;                                // a store: the overwrite question was answered
     std::optional<RegisterDocument::Selection> selection;  // a delete
     std::function<void(RegisterDocument::ReplaceStep)> duringReplace;
+    std::chrono::milliseconds lockStaleAfter{30000};  // see LockWait
 };
 
 // What the job hands back: the rows as the file now holds them (or as they

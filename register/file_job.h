@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
+#include <string>
 
 #include "read_progress.h"
 
@@ -23,6 +25,20 @@ public:
     bool GiveUp() { return Settle(kGivenUp) == kGivenUp; }
     bool GivenUp() const { return m_state.load() == kGivenUp; }
 
+    // The job, while it waits for another writer's lock: who holds it
+    // ("USER on HOST"); empty once it does not wait.
+    void WaitFor(std::string holder) {
+        std::lock_guard<std::mutex> hold(m_mutex);
+        m_waitingFor = std::move(holder);
+    }
+    std::string WaitingFor() const {
+        std::lock_guard<std::mutex> hold(m_mutex);
+        return m_waitingFor;
+    }
+    // The owner: the operator stopped waiting for the lock.
+    void StopWaiting() { m_stopWaiting = true; }
+    bool WaitingStopped() const { return m_stopWaiting; }
+
 private:
     enum : int { kRunning, kCommitted, kGivenUp };
     // Moves from running to wanted, once; returns the state it ends in.
@@ -32,6 +48,9 @@ private:
         return expected;
     }
     std::atomic<int> m_state{kRunning};
+    std::atomic<bool> m_stopWaiting{false};
+    mutable std::mutex m_mutex;
+    std::string m_waitingFor;
 };
 
 }  // namespace corv

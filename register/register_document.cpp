@@ -102,6 +102,7 @@ struct RegisterDocument::Change {
     uint64_t progress = 0;
     std::chrono::steady_clock::time_point movedAt = std::chrono::steady_clock::now();
     bool givenUp = false, notAnswering = false;
+    std::string toldWaiting;  // the holder last told as waited for
 };
 
 struct RegisterDocument::LookResult {
@@ -279,13 +280,15 @@ void RegisterDocument::Apply(RegisterModel& rows, const Edit& edit) {
 
 RegisterDocument::State RegisterDocument::CurrentState() const {
     if (!m_change) return State::Ready;
-    return m_change->givenUp || m_change->notAnswering ? State::NotAnswering : State::Storing;
+    if (m_change->givenUp || m_change->notAnswering) return State::NotAnswering;
+    return m_change->job->WaitingFor().empty() ? State::Storing : State::WaitingForLock;
 }
 
 std::string RegisterDocument::WhyNoChange() const {
     switch (CurrentState()) {
     case State::Ready: return {};
     case State::Storing: return "A change to " + DisplayPath(m_path) + " is being written.";
+    case State::WaitingForLock: return "Waiting for " + m_change->job->WaitingFor() + " to finish storing…";
     case State::NotAnswering:
         return "The register cannot be changed yet: an earlier write to " + DisplayPath(m_path) +
                " has not finished, because the disk or the shared folder that holds it does not answer.";
@@ -328,6 +331,7 @@ void RegisterDocument::StartChange(Edit edit, bool confirmed, std::optional<Sele
     input->confirmed = confirmed;
     input->selection = std::move(selection);
     input->duringReplace = duringReplace;
+    input->lockStaleAfter = m_lockStaleAfter;
     m_worker->Post([input, job = change->job, mailbox = m_mailbox, id = change->id] {
         auto result = std::make_shared<ChangeResult>(RunChange(std::move(*input), *job));
         result->job = id;
@@ -339,6 +343,7 @@ void RegisterDocument::StartChange(Edit edit, bool confirmed, std::optional<Sele
 void RegisterDocument::TakeChange(ChangeResult& result) {
     if (!m_change || m_change->id != result.job) return;
     const std::unique_ptr<Change> change = std::move(m_change);
+    if (!change->toldWaiting.empty() && onWaitingForLock) onWaitingForLock("");
     // Told already that nothing was written, and nothing was: the rows keep
     // the change as they were given it then.
     if (change->givenUp) return;
@@ -404,6 +409,18 @@ void RegisterDocument::GiveUpIfStalled() {
     if (ChangeDone done = std::move(change.done)) done(outcome);
 }
 
+void RegisterDocument::StopWaiting() {
+    if (m_change && !m_change->job->WaitingFor().empty()) m_change->job->StopWaiting();
+}
+
+void RegisterDocument::TellWaiting() {
+    if (!m_change || m_change->givenUp) return;
+    const std::string holder = m_change->job->WaitingFor();
+    if (holder == m_change->toldWaiting) return;
+    m_change->toldWaiting = holder;
+    if (onWaitingForLock) onWaitingForLock(holder.empty() ? "" : "Waiting for " + holder + " to finish storing…");
+}
+
 void RegisterDocument::LookForChanges() {
     if (Working() || m_path.empty() || m_early) return;
     m_looking = true;
@@ -435,6 +452,7 @@ void RegisterDocument::TakeLook(LookResult& result) {
 
 void RegisterDocument::Deliver() {
     GiveUpIfStalled();
+    TellWaiting();
     // One at a time: an outcome's callback may open a dialog, whose loop
     // delivers the next one.
     for (;;) {

@@ -54,11 +54,18 @@ public:
     std::function<void()> onRowsReplacing, onRowsReplaced;
     // Told once when a store past its commit gets no answer from the disk.
     std::function<void(const std::string& message)> onNotAnswering;
+    // Told when a store starts waiting for another writer's lock, with
+    // "Waiting for USER on HOST to finish storing…", and with "" when it no
+    // longer waits.
+    std::function<void(const std::string& message)> onWaitingForLock;
     // Called on the worker's thread when an outcome waits for Deliver().
     void SetWake(std::function<void()> wake);
     // A job that moves no byte for this long is given up (or, past its
     // commit, told as not answering).
     void SetDeadline(std::chrono::milliseconds stall) { m_stallLimit = stall; }
+    // Another writer's lock whose mark stands still this long is taken for
+    // left by the dead (for tests; see LockWait).
+    void SetLockStaleAfter(std::chrono::milliseconds stale) { m_lockStaleAfter = stale; }
 
     // Starts reading the register at path, rows and all, on the worker, so
     // that the window is shown and answers meanwhile (one under way for the
@@ -101,10 +108,19 @@ public:
 
     // What the document does now, and the one question the commands ask:
     // may the operator change the register? Not while a change is being
-    // written (a further one waits for it) nor while the disk does not answer.
-    enum class State { Ready, Storing, NotAnswering };
+    // written or waits for another writer's lock (a further one waits for
+    // it) nor while the disk does not answer.
+    enum class State { Ready, Storing, WaitingForLock, NotAnswering };
     State CurrentState() const;
     bool MayChange() const { return CurrentState() == State::Ready; }
+    // A change is on its way: being written or waiting for its turn.
+    bool ChangeUnderWay() const {
+        const State state = CurrentState();
+        return state == State::Storing || state == State::WaitingForLock;
+    }
+    // The operator stops a store waiting for another writer's lock: it ends
+    // with stoppedWaiting, its change kept in the rows for the next store.
+    void StopWaiting();
     // Why not, for the status bar; empty when it may.
     std::string WhyNoChange() const;
 
@@ -113,6 +129,7 @@ public:
         bool written = false;
         bool needsOverwriteQuestion = false;  // a store whose ID a row has: nothing done
         size_t removed = 0;                   // a delete: how many rows went
+        bool stoppedWaiting = false;          // the operator stopped waiting for the lock
         std::optional<std::string> error;     // why the file does not hold the change
     };
     using ChangeDone = std::function<void(const ChangeOutcome&)>;
@@ -203,6 +220,7 @@ private:
     void TakeChange(ChangeResult& result);
     void TakeLook(LookResult& result);
     void GiveUpIfStalled();
+    void TellWaiting();
     // The rows become fresh's, with the changes the file does not hold made again.
     void Replace(Loaded fresh);
     // Waits for the mailbox and delivers, until done says so.
@@ -218,6 +236,7 @@ private:
     uint64_t m_generation = 0;
     uint64_t m_changes = 0;  // grows with every change of rows or file: stale looks are dropped
     std::chrono::milliseconds m_stallLimit{15000};
+    std::chrono::milliseconds m_lockStaleAfter{30000};
 
     std::shared_ptr<RegisterWorker> m_worker;
     std::shared_ptr<Mailbox> m_mailbox;

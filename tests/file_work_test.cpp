@@ -179,21 +179,25 @@ TEST_F(FileWorkTest, ADeleteThatLandsLateKeepsTheIdenticalDuplicate) {
     EXPECT_EQ(ReadBytes(path), Line("A") + Line("X") + Line("B") + Line("C"));
 }
 
-// Waiting for another writer's lock moves no byte: the store is given up,
-// and the lock it gets after all is let go at once, not kept.
-TEST_F(FileWorkTest, ALockTakenAfterTheStoreWasGivenUpIsLetGoAtOnce) {
+// Waiting for another writer's lock whose holder works is no stall, however
+// much longer than the stall limit it takes: the store is told as waiting,
+// lands once the holder lets go, and keeps no lock after.
+TEST_F(FileWorkTest, AStoreWaitingForAWorkingHolderIsNeverGivenUpAndLandsAfterIt) {
     Open(Line("A"));
     auto other = std::make_unique<WriterLock>(path, 0);
     ASSERT_TRUE(other->Held());
     doc->SetDeadline(std::chrono::milliseconds(300));
     doc->Store(Item("MINE"), false, Tell());
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(DeliverUntil([&] { return told.has_value(); }, 1500));
+    EXPECT_EQ(doc->CurrentState(), RegisterDocument::State::WaitingForLock);
+    other.reset();  // the other writer lets go
     ASSERT_TRUE(DeliverUntil([&] { return told.has_value(); }));
-    EXPECT_EQ(told->error.value_or(""), NotAnsweringText());
-    other.reset();  // the other writer lets go: the given-up store takes the lock
-    ASSERT_TRUE(DeliverUntil([&] { return doc->MayChange(); }));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+    EXPECT_TRUE(told->written) << told->error.value_or("");
+    EXPECT_EQ(ReadBytes(path), Line("A") + Line("MINE"));
     WriterLock next(path, 0);
-    EXPECT_TRUE(next.Held()) << "the given-up store kept the lock";
-    EXPECT_EQ(ReadBytes(path), Line("A"));
+    EXPECT_TRUE(next.Held()) << "the store kept the lock";
 }
 
 // The document goes while its write hangs: nothing it owned is used after,

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 #include "platform/file_io.h"
@@ -89,29 +90,67 @@ TEST_F(SharedWritersTest, TheLockFileIsExclusiveNamesItsHolderAndGoesWithTheWrit
     EXPECT_TRUE(WriterLock(dir / "no-such-folder/REGLIST.CSV", 0).Unavailable());
 }
 
-// Which locks a writer waits for and which it breaks as left by the dead.
+// Which locks a writer waits for and which it breaks as left by the dead: a
+// holder on this computer whose process is gone (or whose id a later process
+// has) at once; any other when its mark has stood still for the stale time.
 TEST_F(SharedWritersTest, StaleLocksAreBrokenLiveOnesWaitedFor) {
+    const std::string here = sys::HostName(), system = sys::SystemName();
+    const std::string otherSystem = system == "linux" ? "windows" : "linux";
     struct Case {
         const char* what;
-        std::string host;
+        std::string host, system;
         int64_t pid;
-        int64_t age;
-        bool stale;
+        std::string started;
+        bool beating;  // its mark moves
+        bool broken;   // within the wait below
     };
     const Case cases[] = {
-        {"this computer, the process is gone", sys::HostName(), kNoSuchProcess, 0, true},
-        {"this computer, the process runs", sys::HostName(), sys::ProcessId(), 0, false},
-        {"another computer, fresh", "OTHERDESK", 4242, 5, false},
-        {"another computer, older than any store", "OTHERDESK", 4242, WriterLock::kStaleLockSeconds + 60, true},
+        {"this computer, the process is gone", here, system, kNoSuchProcess, "", false, true},
+        {"this computer, its id taken by a later process", here, system, sys::ProcessId(), "1", false, true},
+        {"this computer, the process runs", here, system, sys::ProcessId(), sys::ProcessStart(sys::ProcessId()), true,
+         false},
+        {"this computer, another system's process, working", here, otherSystem, kNoSuchProcess, "7", true, false},
+        {"another computer, working", "OTHERDESK", system, 4242, "", true, false},
+        {"another computer, its mark still", "OTHERDESK", system, 4242, "", false, true},
+        {"an older writer's lock, no mark", "OTHERDESK", "", 4242, "", false, true},
     };
+    constexpr auto kStale = std::chrono::milliseconds(600);
     for (const Case& c : cases) {
-        PlaceLock(LockFile("alice", c.host, c.pid, Now() - c.age));
-        WriterLock taken(path, 50);
-        EXPECT_EQ(taken.Held(), c.stale) << c.what;
-        if (!c.stale) {
-            EXPECT_EQ(taken.Holder().user, "alice") << c.what;
-            EXPECT_EQ(taken.Holder().host, c.host) << c.what;
+        std::string owner = LockFile("alice", c.host, c.pid, Now());
+        if (!c.system.empty()) owner += "system=" + c.system + "\nstarted=" + c.started + "\n";
+        PlaceLock(owner);
+        std::atomic<bool> stop{false};
+        std::thread beat([&] {
+            for (int count = 0; c.beating && !stop; ++count) {
+                WriteBytes(lockFolder + "/beat", std::to_string(count));
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        });
+        const auto start = std::chrono::steady_clock::now();
+        LockWait wait;
+        wait.staleAfter = kStale;
+        int moves = 0;
+        wait.keepWaiting = [&](const LockHolder& holder, bool moved) {
+            moves += moved;
+            EXPECT_EQ(holder.user, "alice") << c.what;
+            return std::chrono::steady_clock::now() - start < 3 * kStale;
+        };
+        {
+            WriterLock taken(path, wait);
+            EXPECT_EQ(taken.Held(), c.broken) << c.what;
+            if (!c.broken) {
+                EXPECT_EQ(taken.Holder().host, c.host) << c.what;
+                EXPECT_GT(moves, c.beating ? 4 : 0) << c.what;  // each beat is seen
+            }
+            if (c.broken && c.host == "OTHERDESK") {  // broken only once its mark stood still that long
+                EXPECT_GE(std::chrono::steady_clock::now() - start, kStale) << c.what;
+            }
+            if (c.broken) {
+                EXPECT_NE(ReadBytes(lock).find("\nsystem=" + system + "\n"), std::string::npos) << c.what;
+            }
         }
+        stop = true;
+        beat.join();
         RemoveLock();
     }
     // A lock is placed whole, its holder's name in it; an empty folder holds nobody.
@@ -124,27 +163,89 @@ TEST_F(SharedWritersTest, StaleLocksAreBrokenLiveOnesWaitedFor) {
     EXPECT_FALSE(std::filesystem::exists(test::PathOf(lockFolder)));
 }
 
-TEST_F(SharedWritersTest, AStoreThatCannotHaveTheLockSaysWhoHoldsItAndKeepsTheChange) {
+// A holder renews its mark while it holds the lock, and only in its own lock:
+// one that another writer broke and placed anew is left alone.
+TEST_F(SharedWritersTest, AHolderRenewsItsMarkUntilItsLockIsTakenFromIt) {
+    WriterLock held(path, 0);
+    ASSERT_TRUE(held.Held());
+    const std::string first = ReadBytes(lockFolder + "/beat");
+    std::this_thread::sleep_for(std::chrono::milliseconds(WriterLock::kBeatMs * 5 / 2));
+    const std::string later = ReadBytes(lockFolder + "/beat");
+    EXPECT_NE(first, later);
+    EXPECT_EQ(first.size(), later.size());  // fixed width: a cached size reads it whole
+    EXPECT_TRUE(held.StillHeld());
+    // Another writer broke it (this one was taken for stale) and holds its own.
+    RemoveLock();
+    PlaceLock(LockFile("bob", "OTHERDESK", 4242, Now()));
+    WriteBytes(lockFolder + "/beat", "theirs");
+    EXPECT_FALSE(held.StillHeld());
+    std::this_thread::sleep_for(std::chrono::milliseconds(WriterLock::kBeatMs * 5 / 2));
+    EXPECT_EQ(ReadBytes(lockFolder + "/beat"), "theirs");
+}
+
+// While another desk holds the lock the store waits, told as waiting for that
+// desk; the operator may stop waiting, and the change stays for the next store.
+TEST_F(SharedWritersTest, AStoreWaitsForAWorkingHolderUntilTheOperatorStopsIt) {
     Open(Line("A"));
-    const int64_t since = Now() - 30;
-    PlaceLock(LockFile("alice", "OTHERDESK", 4242, since));
-    try {
-        doc.Store(Item("MINE"), false);
-        ADD_FAILURE() << "stored";
-    } catch (const RegisterError& error) {
-        LockHolder holder{"alice", "OTHERDESK", 4242, since};
-        EXPECT_EQ(std::string(error.what()),
-                  "Cannot create file " + path + ".\nThe file is in use by " + DescribeHolder(holder) + ".");
-        EXPECT_NE(DescribeHolder(holder).find("alice on OTHERDESK since "), std::string::npos);
-    }
+    const std::string theirs = LockFile("alice", "OTHERDESK", 4242, Now());
+    PlaceLock(theirs);
+    doc.SetLockStaleAfter(std::chrono::milliseconds(500));
+    std::atomic<bool> stop{false};
+    std::thread beat([&] {
+        for (int count = 0; !stop; ++count) {
+            WriteBytes(lockFolder + "/beat", std::to_string(count));
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
+    std::vector<std::string> told;
+    doc.onWaitingForLock = [&](const std::string& message) { told.push_back(message); };
+    std::optional<RegisterDocument::ChangeOutcome> outcome;
+    doc.Store(Item("MINE"), false, [&](const RegisterDocument::ChangeOutcome& o) { outcome = o; });
+    const auto deliverFor = [&](std::chrono::milliseconds span) {
+        const auto until = std::chrono::steady_clock::now() + span;
+        while (!outcome && std::chrono::steady_clock::now() < until) {
+            doc.Deliver();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    };
+    deliverFor(std::chrono::milliseconds(1500));  // three times the stale time: the mark moves
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(doc.CurrentState(), RegisterDocument::State::WaitingForLock);
+    EXPECT_FALSE(doc.MayChange());
+    EXPECT_EQ(doc.WhyNoChange(), "Waiting for alice on OTHERDESK to finish storing…");
+    ASSERT_EQ(told, (std::vector<std::string>{"Waiting for alice on OTHERDESK to finish storing…"}));
+    doc.StopWaiting();
+    deliverFor(std::chrono::milliseconds(5000));
+    stop = true;
+    beat.join();
+    ASSERT_TRUE(outcome);
+    EXPECT_TRUE(outcome->stoppedWaiting);
+    EXPECT_FALSE(outcome->written);
+    EXPECT_EQ(told.back(), "");
     EXPECT_EQ(ReadBytes(path), Line("A"));
-    EXPECT_EQ(ReadBytes(lock), LockFile("alice", "OTHERDESK", 4242, since));  // not ours to remove
+    EXPECT_EQ(ReadBytes(lock), theirs);  // not ours to remove
     EXPECT_EQ(Ids(), (std::vector<std::string>{"A", "MINE"}));
     EXPECT_TRUE(doc.HasUnwrittenChanges());
+    EXPECT_TRUE(doc.MayChange());
     // Once the other desk let go, the next store goes through, with the change kept.
     RemoveLock();
     doc.Store(Item("NEXT"), false);
     EXPECT_EQ(ReadBytes(path), Line("A") + Line("MINE") + Line("NEXT"));
+}
+
+// A holder that stopped working (its mark stands still: a process stopped,
+// a computer gone) is waited for the stale time, then its lock is broken and
+// the store lands.
+TEST_F(SharedWritersTest, AStoreBreaksTheLockOfAHolderWhoseMarkStandsStill) {
+    Open(Line("A"));
+    PlaceLock(LockFile("alice", "OTHERDESK", 4242, Now()));
+    WriteBytes(lockFolder + "/beat", "00000000000000000007\n");
+    doc.SetLockStaleAfter(std::chrono::milliseconds(800));
+    const auto start = std::chrono::steady_clock::now();
+    doc.Store(Item("MINE"), false);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(800));
+    EXPECT_EQ(ReadBytes(path), Line("A") + Line("MINE"));
+    EXPECT_FALSE(std::filesystem::exists(test::PathOf(lockFolder)));
 }
 
 // A share's client may report the size and time it cached, and a whole-second
@@ -171,7 +272,17 @@ TEST_F(SharedWritersTest, TheSweepRemovesOnlyTemporariesOfTheDeadAndTheOld) {
     const std::string otherFresh = folder + ".REGLIST.CSV.OTHERDESK.4242.Qw3rty.tmp";
     const std::string otherOld = folder + ".REGLIST.CSV.OTHERDESK.4243.Zx9cvb.tmp";
     const std::string unrelated = folder + ".REGLIST.CSV.notours";
-    for (const std::string& file : {live, dead, otherFresh, otherOld, unrelated}) WriteBytes(file, "half a register");
+    // A process of this computer that had this process's id before it (ids are
+    // reused): dead. One of another system on this computer (a Windows program
+    // beside a Linux one, each with its own ids): not judged by its id.
+    const char mine = sys::SystemName()[0], other = mine == 'l' ? 'w' : 'l';
+    const std::string ownId = std::to_string(sys::ProcessId());
+    const std::string reused = folder + ".REGLIST.CSV." + host + "." + ownId + "-" + mine + "1.Re5sed.tmp";
+    const std::string otherSystem =
+        folder + ".REGLIST.CSV." + host + "." + std::to_string(kNoSuchProcess) + "-" + other + "99.Ot4erS.tmp";
+    const std::string olderWriter = folder + ".REGLIST.CSV." + host + "." + ownId + ".Old0ne.tmp";
+    for (const std::string& file : {live, dead, otherFresh, otherOld, unrelated, reused, otherSystem, olderWriter})
+        WriteBytes(file, "half a register");
     test::ShiftModifiedTime(otherOld, -static_cast<int>(kStaleTemporarySeconds) - 60);
     doc.Load(path);
     EXPECT_TRUE(std::filesystem::exists(test::PathOf(live)));
@@ -179,6 +290,9 @@ TEST_F(SharedWritersTest, TheSweepRemovesOnlyTemporariesOfTheDeadAndTheOld) {
     EXPECT_TRUE(std::filesystem::exists(test::PathOf(otherFresh)));
     EXPECT_FALSE(std::filesystem::exists(test::PathOf(otherOld)));
     EXPECT_TRUE(std::filesystem::exists(test::PathOf(unrelated)));
+    EXPECT_FALSE(std::filesystem::exists(test::PathOf(reused)));
+    EXPECT_TRUE(std::filesystem::exists(test::PathOf(otherSystem)));
+    EXPECT_TRUE(std::filesystem::exists(test::PathOf(olderWriter)));  // its maker may be this process
 }
 
 // A share whose server stopped: the store ends within its deadline with the
