@@ -18,6 +18,8 @@
 #include "app/frame_list.h"
 #include "app/frame_view.h"
 #include "gui_harness.h"
+#include "platform/file_io.h"
+#include "platform/file_io_system.h"
 #include "process_harness.h"
 #include "register/ui/register_list_view.h"
 #include "register/ui/register_watch.h"
@@ -219,6 +221,44 @@ TEST_F(SharedRegisterTest, TheWindowAnswersWhileAStoreWaitsForAShareThatDoesNotA
     EXPECT_TRUE(WaitUntil([&] { return document.MayChange(); }, 3000));
     EXPECT_EQ(ReadBytes(Register()), before);
     document.duringReplace = nullptr;
+}
+
+// Another desk holds the writers' lock and works: Ctrl+S waits its turn,
+// told in the status bar, however longer than the stall limit; Esc stops the
+// waiting, and the change stays in the list for the next Save.
+TEST_F(SharedRegisterTest, AStoreWaitsItsTurnAndEscStopsTheWaitingKeepingTheChange) {
+    WriteRegister(SampleRegister(3));
+    Start();
+    const std::string before = ReadBytes(Register());
+    RegisterDocument& document = frame->DocumentForTests();
+    document.SetDeadline(std::chrono::milliseconds(1000));
+    auto other = std::make_unique<WriterLock>(Register(), 0);
+    ASSERT_TRUE(other->Held());
+    ClickRow(0);
+    TypeInto(View()->EditRegID, "NEW");
+    GTestModalHook noBox(__FILE__, __LINE__, "a store waiting its turn");
+    wxUIActionSimulator().Char('s', wxMOD_CONTROL);
+    const wxString waiting = " Waiting for " + wxString::FromUTF8(sys::UserName()) + " on " +
+                             wxString::FromUTF8(sys::HostName()) + wxString::FromUTF8(" to finish storing…");
+    ASSERT_TRUE(WaitUntil([&] { return StatusText(2) == waiting; }, 3000)) << StatusText(2);
+    Pump(2500);  // more than twice the stall limit: the holder's mark moves
+    EXPECT_EQ(document.CurrentState(), RegisterDocument::State::WaitingForLock);
+    EXPECT_EQ(StatusText(2), waiting);
+    EXPECT_EQ(ReadBytes(Register()), before);
+    wxUIActionSimulator().Char(WXK_ESCAPE);
+    ASSERT_TRUE(WaitUntil([&] { return document.MayChange(); }, 5000));
+    Pump(100);
+    EXPECT_EQ(StatusText(2), " Stopped waiting; the change stays in the list and is stored at the next Save");
+    EXPECT_EQ(ReadBytes(Register()), before);
+    EXPECT_EQ(Rows(), 4);
+    EXPECT_TRUE(frame->HasUnwrittenChange());
+    // The other desk is done: the next Save stores both.
+    other.reset();
+    StoreAs("NEXT");
+    const std::string now = ReadBytes(Register());
+    EXPECT_NE(now.find("\"NEW\""), std::string::npos) << now;
+    EXPECT_NE(now.find("\"NEXT\""), std::string::npos) << now;
+    EXPECT_FALSE(frame->HasUnwrittenChange());
 }
 
 // The operator stores records while an appender adds its own, with and without

@@ -9,6 +9,7 @@
 //   corv_test_desk <register> store-when <ID> <flag file>  loads, then stores the ID once the flag file is there
 //                                                         (a window open while its share goes away)
 // Prints "stored", "deleted", "seen after N ms", or "error after N ms: <message>"
+// (after "Waiting for USER on HOST to finish storing…" when a store waited its turn)
 // (exit 1). The deadline of each file step is CORV_DESK_DEADLINE_MS (default 15000).
 #include <chrono>
 #include <cstdio>
@@ -46,6 +47,11 @@ int main(int argc, char** argv) {
     const std::string path = argv[1], what = argv[2], arg = argv[3];
     const int count = argc > 4 ? std::atoi(argv[4]) : 1;  // (a flag file for store-when)
     corv::RegisterDocument doc;
+    // A store that waits for another desk's turn says so once, as the window's status bar does.
+    doc.onWaitingForLock = [](const std::string& message) {
+        if (!message.empty()) std::printf("%s\n", message.c_str());
+        std::fflush(stdout);
+    };
     if (const char* deadline = std::getenv("CORV_DESK_DEADLINE_MS"))
         doc.SetDeadline(std::chrono::milliseconds(std::atoi(deadline)));
     const auto start = Clock::now();
