@@ -13,6 +13,7 @@ if [ "$(id -u)" -ne 0 ] || [ ! -e /dev/fuse ] || ! command -v smbd sshfs smbnetf
   exit 77
 fi
 desk=$bin/corv_test_desk
+. "$(dirname "$0")/turn_cases.sh"
 protocols=("$@")
 [ ${#protocols[@]} -gt 0 ] || protocols=(smb sftp)
 work=$(mktemp -d /tmp/corv-share.XXXXXX)
@@ -265,7 +266,9 @@ for p in "${protocols[@]}"; do
     smb) start_smb || { fail "smb: the server or its clients did not start"; continue; } ;;
     sftp) start_sftp || { fail "sftp: the server or its clients did not start"; continue; } ;;
   esac
-  run_cases "$p"
+  # CORV_SHARE_ONLY=turns: only the cases of desks taking turns.
+  [ "${CORV_SHARE_ONLY:-}" = turns ] || run_cases "$p"
+  run_turn_cases "$p"
 done
 if [ $failures -eq 0 ]; then say "share tests: all cases passed"; else say "share tests: $failures failures"; fi
 [ $failures -eq 0 ]

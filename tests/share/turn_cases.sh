@@ -1,0 +1,106 @@
+# Desks taking turns at the writers' lock on a real share; sourced by
+# share_test.sh, whose servers, mounts and helpers (desk, regA, regB,
+# share_dir, work, say, fail, rows, has_row, fresh, leftovers, wait_for) it uses.
+#   CORV_SHARE_BIG    records of the large register (default 1000000)
+#   CORV_SHARE_TEAM   seconds the four desks store at random (default 120)
+
+lock_there() { [ -d "$share_dir/.REGLIST.CSV.writing" ]; }
+wait_lock() {  # a store of 100,000 records holds it for about a second: looked for often
+  local i
+  for i in $(seq 1 3000); do lock_there && return 0; sleep 0.01; done
+  return 1
+}
+stored_ms() { sed -n 's/^stored after \([0-9]*\) ms.*/\1/p' "$1"; }
+whole() { [ "$(tail -c 2 "$share_dir/REGLIST.CSV" | od -An -c | tr -d ' ')" = '\r\n' ]; }
+
+run_turn_cases() {
+  local p=$1 big=${CORV_SHARE_BIG:-1000000} team=${CORV_SHARE_TEAM:-120}
+
+  # Two desks store at once on a large register: both land, one after waiting its turn.
+  fresh
+  "$desk" "$regA" fill "$big" >/dev/null
+  ("$desk" "$regA" store TA 1 >"$work/a.out" & "$desk" "$regB" store TB 1 >"$work/b.out" & wait)
+  for s in a:TA b:TB; do
+    grep -q '^stored' "$work/${s%%:*}.out" || fail "$p: a store of two at once on $big records failed: $(cat "$work/${s%%:*}.out")"
+    has_row "${s##*:}1" || fail "$p: the row ${s##*:}1 of two stores at once is not in the register"
+  done
+  grep -q '^Waiting for .* to finish storing' "$work/a.out" "$work/b.out" ||
+    fail "$p: neither of two stores at once said it waited"
+  say "$p: two desks at once on $big records: stores took $(stored_ms "$work/a.out") and $(stored_ms "$work/b.out") ms; $(grep -h '^Waiting' "$work/a.out" "$work/b.out" | head -1)"
+  [ "$(rows)" = $((big + 2)) ] || fail "$p: $(rows) rows after two stores on $big, not $((big + 2))"
+
+  # A holder killed while it holds the lock: the next desk breaks it at once
+  # (its process is gone from this computer) and lands.
+  fresh
+  "$desk" "$regA" fill 100000 >/dev/null
+  "$desk" "$regA" store KILLED 1 >"$work/a.out" &
+  local holder=$!
+  wait_lock || fail "$p: the killed desk's lock never showed"
+  kill -9 $holder
+  wait $holder 2>/dev/null
+  local start=$SECONDS
+  "$desk" "$regB" store AFTERKILL 1 >"$work/b.out" || fail "$p: the store after a killed holder failed: $(cat "$work/b.out")"
+  say "$p: a holder killed with the lock: the next store took $(stored_ms "$work/b.out") ms"
+  has_row AFTERKILL1 && whole || fail "$p: the store after the killed holder is not in a whole register"
+  [ $((SECONDS - start)) -lt 30 ] || fail "$p: the next desk waited $((SECONDS - start)) s for a dead holder"
+  [ -z "$(leftovers)" ] || fail "$p: left beside the register after the killed holder: $(leftovers | tr '\n' ' ')"
+
+  # A holder stopped (SIGSTOP) while it holds the lock: the others wait while
+  # its mark stands still for 30 s, break it and land; the stopped desk, let
+  # go on, does not write over them: its store is made again on their file,
+  # or it is told.
+  fresh
+  "$desk" "$regA" fill 100000 >/dev/null
+  "$desk" "$regA" store FROZE 1 >"$work/a.out" &
+  holder=$!
+  wait_lock || fail "$p: the stopped desk's lock never showed"
+  kill -STOP $holder
+  start=$SECONDS
+  "$desk" "$regB" store BREAKER 1 >"$work/b.out"
+  local waited=$((SECONDS - start))
+  kill -CONT $holder
+  wait $holder
+  say "$p: a holder stopped with the lock: the other desk landed after $waited s ($(head -c 80 "$work/b.out" | tr '\n' ' ')); the stopped one, let go on: $(tail -n 1 "$work/a.out" | head -c 140)"
+  grep -q '^stored' "$work/b.out" && has_row BREAKER1 || fail "$p: the store beside a stopped holder did not land: $(cat "$work/b.out")"
+  [ "$waited" -ge 29 ] || fail "$p: a stopped holder's lock was broken after $waited s, before its mark stood still 30 s"
+  if grep -q '^stored' "$work/a.out"; then
+    has_row FROZE1 || fail "$p: the stopped desk said stored and its row is not there"
+  else
+    grep -q 'does not answer\|nothing was written' "$work/a.out" || fail "$p: the stopped desk's store ended without its cause: $(cat "$work/a.out")"
+  fi
+  has_row BREAKER1 && whole || fail "$p: the stopped desk wrote over the other's store"
+
+  # Four desks (two on each mount) store at random for a while.
+  fresh
+  "$desk" "$regA" fill 100000 >/dev/null
+  local d end=$((SECONDS + team))
+  for d in 1 2 3 4; do
+    (
+      reg=$regA; [ $((d % 2)) = 0 ] && reg=$regB
+      n=0
+      while [ $SECONDS -lt $end ]; do
+        n=$((n + 1))
+        "$desk" "$reg" store "D$d-$n-" 1 >"$work/team$d.$n.out"
+        sleep "0.$((RANDOM % 10))"
+      done
+    ) &
+  done
+  wait
+  local stores=0 refused=0 lost=0 longest=0 ms f id
+  for f in "$work"/team*.out; do
+    stores=$((stores + 1))
+    if grep -q '^stored' "$f"; then
+      id=$(basename "$f" .out); id=${id#team}; id="D${id%%.*}-${id#*.}-1"
+      has_row "$id" || lost=$((lost + 1))
+      ms=$(stored_ms "$f"); [ "${ms:-0}" -gt $longest ] && longest=$ms
+    else
+      refused=$((refused + 1))
+      say "$p: refused: $(cat "$f")"
+    fi
+  done
+  say "$p: four desks storing at random for $team s: $stores stores, $refused refused, $lost lost; the longest store (with its wait) took $longest ms"
+  [ $refused = 0 ] || fail "$p: $refused of $stores stores of four desks refused"
+  [ $lost = 0 ] || fail "$p: $lost rows of four desks lost"
+  [ "$(rows)" = $((100000 + stores)) ] || fail "$p: $(rows) rows after $stores stores on 100000"
+  rm -f "$work"/team*.out
+}
