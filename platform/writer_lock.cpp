@@ -10,6 +10,7 @@
 #include "file_io.h"
 #include "file_io_system.h"
 #include "lock_files.h"
+#include "writer_turns.h"
 
 namespace corv {
 
@@ -44,7 +45,15 @@ void WriterLock::Take(const std::string& path, const LockWait& wait) {
     int failures = 0, breakFailures = 0;
     std::chrono::steady_clock::time_point lostSince{};  // while a client lost its server
     bool losing = false;
+    // Gone when this returns: the turn is given up once the lock is placed.
+    WriterTurns turns(folder, name, wait.staleAfter);
     for (;;) {
+        // Writers that came first go first.
+        if (LockHolder ahead; !turns.MayTry(ahead)) {
+            if (!wait.keepWaiting(ahead, true)) return;
+            sys::PauseMs(25 + static_cast<int>(sys::ProcessId() % 10));
+            continue;
+        }
         const std::string content = LockContent();
         bool lostServer = false;
         const sys::Create placed = PlaceLock(m_lockPath, folder, name, content, &lostServer);
@@ -107,6 +116,7 @@ void WriterLock::Take(const std::string& path, const LockWait& wait) {
             continue;
         }
         if (!wait.keepWaiting(m_holder, moved)) return;
+        turns.Join();
         // Holders keep it for one write: polled, at a pace that leaves a share's
         // server time to let the holder remove it.
         sys::PauseMs(25 + static_cast<int>(sys::ProcessId() % 10));

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -181,6 +182,95 @@ TEST_F(SharedWritersTest, AHolderRenewsItsMarkUntilItsLockIsTakenFromIt) {
     EXPECT_FALSE(held.StillHeld());
     std::this_thread::sleep_for(std::chrono::milliseconds(WriterLock::kBeatMs * 5 / 2));
     EXPECT_EQ(ReadBytes(lockFolder + "/beat"), "theirs");
+}
+
+// Writers that find the lock held are served in the order they came, each
+// through a numbered turn beside the lock that it takes away once it has the
+// lock. (Unqueued, the one that looks first after the holder lets go wins: a
+// matter of chance, tried in several rounds here.)
+TEST_F(SharedWritersTest, WaitingWritersAreServedInTheOrderTheyCame) {
+    const auto turns = [&] {
+        size_t count = 0;
+        for (const std::string& name : Names(dir)) count += name.rfind(".REGLIST.CSV.turn.", 0) == 0;
+        return count;
+    };
+    constexpr int kWaiters = 6;
+    for (int round = 0; round < 3; ++round) {
+        auto first = std::make_unique<WriterLock>(path, 0);
+        ASSERT_TRUE(first->Held());
+        std::mutex guard;
+        std::vector<int> order;
+        std::vector<std::thread> waiters;
+        for (int i = 0; i < kWaiters; ++i) {
+            waiters.emplace_back([&, i] {
+                LockWait wait;
+                wait.keepWaiting = [](const LockHolder&, bool) { return true; };
+                WriterLock mine(path, wait);
+                EXPECT_TRUE(mine.Held());
+                {
+                    std::lock_guard<std::mutex> hold(guard);
+                    order.push_back(i);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            });
+            // The next one comes once this one has its turn.
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (turns() < static_cast<size_t>(i + 1) && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            ASSERT_EQ(turns(), static_cast<size_t>(i + 1));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(7 * round + 3));  // another moment each round
+        first.reset();
+        for (std::thread& waiter : waiters) waiter.join();
+        EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4, 5})) << "round " << round;
+        EXPECT_EQ(turns(), 0u);
+        EXPECT_FALSE(std::filesystem::exists(test::PathOf(lockFolder)));
+    }
+}
+
+// A turn left by a writer that died waiting holds up nobody for long: one of a
+// process gone from this computer is passed at once, another computer's once
+// its mark has stood still for the stale time.
+TEST_F(SharedWritersTest, ATurnLeftByTheDeadIsPassed) {
+    struct Case {
+        const char* what;
+        std::string host;
+        int64_t pid;
+        bool waitsStaleTime;
+    };
+    const Case cases[] = {
+        {"this computer, the process is gone", sys::HostName(), kNoSuchProcess, false},
+        {"another computer, its mark still", "OTHERDESK", 4242, true},
+    };
+    constexpr auto kStale = std::chrono::milliseconds(700);
+    const std::string turn = dir / ".REGLIST.CSV.turn.0000000001";
+    for (const Case& c : cases) {
+        std::filesystem::create_directories(test::PathOf(turn));
+        WriteBytes(turn + "/owner", LockFile("carol", c.host, c.pid, Now()) + "system=" + sys::SystemName() + "\n");
+        WriteBytes(turn + "/beat", "00000000000000000003\n");
+        // The lock is held a moment, so that this writer queues behind the turn.
+        auto holder = std::make_unique<WriterLock>(path, 0);
+        std::thread letGo([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            holder.reset();
+        });
+        const auto start = std::chrono::steady_clock::now();
+        LockWait wait;
+        wait.staleAfter = kStale;
+        wait.keepWaiting = [&](const LockHolder&, bool) { return std::chrono::steady_clock::now() - start < 4 * kStale; };
+        {
+            WriterLock mine(path, wait);
+            EXPECT_TRUE(mine.Held()) << c.what;
+            const auto took = std::chrono::steady_clock::now() - start;
+            if (c.waitsStaleTime) {
+                EXPECT_GE(took, kStale) << c.what;
+            } else {
+                EXPECT_LT(took, kStale) << c.what;
+            }
+        }
+        letGo.join();
+        EXPECT_FALSE(std::filesystem::exists(test::PathOf(turn))) << c.what;
+    }
 }
 
 // While another desk holds the lock the store waits, told as waiting for that
