@@ -4,6 +4,7 @@
 #include "change_job.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -43,6 +44,51 @@ std::optional<uint64_t> DigestOfFile(const std::string& path, FileIdentity& iden
     return digest.Value();
 }
 
+// The digest of the file's first size bytes, read beside the write of a store
+// whose file looks as last seen: a share then moves the old bytes in while the
+// new go out, instead of one pass after the other. None when the file is
+// shorter, cannot be read, or the store was given up.
+std::optional<uint64_t> DigestOfStart(const std::string& path, uint64_t size, FileJob& job,
+                                      const std::atomic<bool>& stop) {
+    InputFile file;
+    if (!file.Open(path) || file.Size() < size) return std::nullopt;
+    ContentDigest digest;
+    std::string piece(1 << 20, '\0');
+    for (uint64_t at = 0; at < size;) {
+        if (job.GivenUp() || stop) return std::nullopt;
+        const uint64_t n = std::min<uint64_t>(piece.size(), size - at);
+        if (!file.ReadAt(piece.data(), n, at)) return std::nullopt;
+        digest.Add(std::string_view(piece.data(), n));
+        job.meter.Add(n);
+        at += n;
+    }
+    return digest.Value();
+}
+
+// A comparison under way beside the write; joined before the job ends.
+class Comparison {
+public:
+    Comparison(std::string path, uint64_t size, FileJob& job)
+        : m_thread([this, path = std::move(path), size, &job] { m_digest = DigestOfStart(path, size, job, m_stop); }) {}
+    Comparison(const Comparison&) = delete;
+    Comparison& operator=(const Comparison&) = delete;
+    // A write that ends otherwise needs it no more.
+    ~Comparison() {
+        m_stop = true;
+        if (m_thread.joinable()) m_thread.join();
+    }
+    // Waits for the digest: none when the bytes could not be read.
+    std::optional<uint64_t> Digest() {
+        if (m_thread.joinable()) m_thread.join();
+        return m_digest;
+    }
+
+private:
+    std::optional<uint64_t> m_digest;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;  // last: it starts once the rest is there
+};
+
 class ChangeJob {
 public:
     ChangeJob(ChangeInput& in, FileJob& job) : m_in(in), m_job(job) {}
@@ -54,6 +100,7 @@ public:
         } catch (const RegisterError& error) {
             m_out.outcome.error = error.what();
         }
+        m_comparison.reset();
         m_lock.reset();  // at once: the next desk may go on
         m_out.rows = std::move(m_in.rows);
         m_out.seen = m_in.seen;
@@ -208,6 +255,7 @@ private:
         }) && writer.Commit([&] {
             if (during) during(RegisterDocument::ReplaceStep::BeforeCheck);
             if (m_in.rows.BytesLost()) return false;  // the rows may hold zeros
+            if (!ComparedAlike()) return false;
             const bool open = holding || (m_base.exists && !std::exchange(looked, true) && replaced.Open(path));
             const bool same = open ? TakeAppendedRecords(replaced, writer, digest, out.appended)
                                    : IdentityOf(path) == m_base;
@@ -261,12 +309,32 @@ private:
         return false;
     }
 
+    // Whether the comparison made beside the write found the bytes last seen;
+    // when it did not, the next CatchUp compares before it writes.
+    bool ComparedAlike() {
+        if (!m_comparison) return true;
+        const std::optional<uint64_t> digest = m_comparison->Digest();
+        m_comparison.reset();
+        if (digest && *digest == m_in.seen.digest) return true;
+        m_compareFirst = true;
+        return false;
+    }
+
     // Compares the file with the one last seen, by its bytes, and reads it
     // again when it is another. A file that is not there leaves the rows as
     // they are: they all go into the new file, unless a register was there.
+    // One whose size, time and number are those last seen is taken for the
+    // same while its bytes are compared beside the write (see ComparedAlike).
     void CatchUp() {
         const std::string& path = m_in.path;
+        RefreshCachedAttributes(path);
         FileIdentity disk = IdentityOf(path);
+        if (!m_compareFirst && disk.exists && disk == m_in.seen.identity && !m_in.rows.BytesLost()) {
+            m_comparison = std::make_unique<Comparison>(path, disk.size, m_job);
+            m_in.unreached = false;
+            m_base = disk;
+            return;
+        }
         // A register read before and not there now may be a share's client
         // answering from its view of the moment before another desk's
         // replace: asked again for a second before it counts as gone.
@@ -321,6 +389,8 @@ private:
     FileJob& m_job;
     ChangeResult m_out;
     std::unique_ptr<WriterLock> m_lock;
+    std::unique_ptr<Comparison> m_comparison;  // of the bytes, beside the write
+    bool m_compareFirst = false;               // the last comparison beside the write failed
     FileIdentity m_base;                   // what must still be on disk when the write replaces it
     bool m_gone = false;                   // a register was there and is not: nothing is written
     std::optional<std::string> m_failure;  // the lock could not be had: why
