@@ -267,6 +267,7 @@ for p in "${protocols[@]}"; do
     sftp) start_sftp || { fail "sftp: the server or its clients did not start"; continue; } ;;
   esac
   # CORV_SHARE_ONLY=turns: only the cases of desks taking turns.
+  if [ "${CORV_SHARE_ONLY:-}" = bench ]; then run_store_bench "$p"; continue; fi
   [ "${CORV_SHARE_ONLY:-}" = turns ] || run_cases "$p"
   run_turn_cases "$p"
 done

@@ -3,6 +3,7 @@
 # share_dir, work, say, fail, rows, has_row, fresh, leftovers, wait_for) it uses.
 #   CORV_SHARE_BIG    records of the large register (default 1000000)
 #   CORV_SHARE_TEAM   seconds the four desks store at random (default 120)
+# CORV_SHARE_ONLY=turns runs only these cases, CORV_SHARE_ONLY=bench only the figures of run_store_bench.
 
 lock_there() { [ -d "$share_dir/.REGLIST.CSV.writing" ]; }
 wait_lock() {  # a store of 100,000 records holds it for about a second: looked for often
@@ -103,4 +104,21 @@ run_turn_cases() {
   [ $lost = 0 ] || fail "$p: $lost rows of four desks lost"
   [ "$(rows)" = $((100000 + stores)) ] || fail "$p: $(rows) rows after $stores stores on 100000"
   rm -f "$work"/team*.out
+}
+
+# The cost of a store on the share against one copy of the file through the
+# same client (CORV_SHARE_ONLY=bench: figures only, nothing fails on them).
+run_store_bench() {
+  local p=$1 big=${CORV_SHARE_BIG:-1000000} round start copy store
+  fresh
+  "$desk" "$regA" fill "$big" >/dev/null
+  for round in 1 2 3; do
+    start=$(date +%s%N)
+    cp "$regA" "$(dirname "$regA")/copy.csv"
+    copy=$((($(date +%s%N) - start) / 1000000))
+    rm -f "$(dirname "$regA")/copy.csv"
+    "$desk" "$regA" store "BENCH$round-" 1 >"$work/a.out"
+    store=$(stored_ms "$work/a.out")
+    say "$p bench: $big records ($(stat -c %s "$share_dir/REGLIST.CSV") bytes): one copy ${copy} ms, one store ${store:-?} ms ($(awk -v s="${store:-0}" -v c="$copy" 'BEGIN { printf "%.2f", s / c }')x)"
+  done
 }
