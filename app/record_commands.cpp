@@ -29,8 +29,7 @@ namespace corv {
 namespace {
 
 // Told in the status bar: the operator chose it, no box is needed.
-constexpr const char* kStoppedWaiting =
-    "Stopped waiting; the change stays in the list and is stored at the next Save";
+constexpr const char* kStoppedWaiting = "Stopped waiting; the change stays in the list and is stored at the next Save";
 
 // The locale's date separator: the first character of its short date pattern
 // that is neither a conversion nor a letter ("/" where there is none).

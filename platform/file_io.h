@@ -23,7 +23,7 @@ void CreateFolderIgnoringErrors(const std::string& path);
 // What tells one state of a file from another: any writer that replaces the
 // file (a new file number) or writes into it (size, modification time) changes it.
 struct FileIdentity {
-    bool exists = false;  // a regular file is there
+    bool exists = false;                       // a regular file is there
     uint64_t device = 0, inode = 0, size = 0;  // inode: the file's number on its volume
     int64_t modifiedNs = 0;
     bool operator==(const FileIdentity&) const = default;
@@ -37,8 +37,8 @@ FileIdentity IdentityOf(const std::string& path);
 struct LockHolder {
     std::string user, host;
     int64_t pid = 0;
-    int64_t since = 0;   // seconds since 1970, by the holder's clock
-    std::string system;  // whose process id: "linux", "windows" ("" from an older writer of ours)
+    int64_t since = 0;    // seconds since 1970, by the holder's clock
+    std::string system;   // whose process id: "linux", "windows" ("" from an older writer of ours)
     std::string started;  // when that process started (sys::ProcessStart), "" when not known
 };
 // "USER on HOST since 2026-12-13 22:40:05" (local time), for messages.

@@ -251,10 +251,17 @@ void SweepStaleTemporaries(const std::string& path) {
     const std::string prefix = "." + name + ".";
     const std::string host = HostForNames();
     const int64_t now = Now();
+    const std::string turns = prefix + "turn.";
     for (const std::string& candidate : sys::NamesIn(folder, prefix)) {
+        const std::string full = folder + candidate;
+        // A turn of a writer that died waiting on this computer (those of
+        // other computers go by their mark, see WriterTurns).
+        std::string waiter;
+        if (candidate.rfind(turns, 0) == 0 && sys::ReadSmallFile(full + kOwnerFile, waiter, 4096) &&
+            GoneFromThisComputer(ParseHolder(waiter, full)))
+            TakeAwayLock(full, folder, name, waiter);
         const auto owner = OwnerOfTemporary(candidate, prefix);
         if (!owner) continue;
-        const std::string full = folder + candidate;
         const bool deadHere = owner->host == host && ProcessGoneHere(owner->system, owner->pid, owner->started);
         const auto made = sys::ModifiedSeconds(full);
         const bool old = made && now - *made > kStaleTemporarySeconds;

@@ -257,8 +257,8 @@ private:
             if (m_in.rows.BytesLost()) return false;  // the rows may hold zeros
             if (!ComparedAlike()) return false;
             const bool open = holding || (m_base.exists && !std::exchange(looked, true) && replaced.Open(path));
-            const bool same = open ? TakeAppendedRecords(replaced, writer, digest, out.appended)
-                                   : IdentityOf(path) == m_base;
+            const bool same =
+                open ? TakeAppendedRecords(replaced, writer, digest, out.appended) : IdentityOf(path) == m_base;
             holding = open && keepOpen;
             if (open && !keepOpen) replaced.Close();
             if (!same) return false;
@@ -391,9 +391,9 @@ private:
     std::unique_ptr<WriterLock> m_lock;
     std::unique_ptr<Comparison> m_comparison;  // of the bytes, beside the write
     bool m_compareFirst = false;               // the last comparison beside the write failed
-    FileIdentity m_base;                   // what must still be on disk when the write replaces it
-    bool m_gone = false;                   // a register was there and is not: nothing is written
-    std::optional<std::string> m_failure;  // the lock could not be had: why
+    FileIdentity m_base;                       // what must still be on disk when the write replaces it
+    bool m_gone = false;                       // a register was there and is not: nothing is written
+    std::optional<std::string> m_failure;      // the lock could not be had: why
 };
 
 }  // namespace

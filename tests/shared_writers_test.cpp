@@ -257,7 +257,9 @@ TEST_F(SharedWritersTest, ATurnLeftByTheDeadIsPassed) {
         const auto start = std::chrono::steady_clock::now();
         LockWait wait;
         wait.staleAfter = kStale;
-        wait.keepWaiting = [&](const LockHolder&, bool) { return std::chrono::steady_clock::now() - start < 4 * kStale; };
+        wait.keepWaiting = [&](const LockHolder&, bool) {
+            return std::chrono::steady_clock::now() - start < 4 * kStale;
+        };
         {
             WriterLock mine(path, wait);
             EXPECT_TRUE(mine.Held()) << c.what;
@@ -371,6 +373,14 @@ TEST_F(SharedWritersTest, TheSweepRemovesOnlyTemporariesOfTheDeadAndTheOld) {
     const std::string otherSystem =
         folder + ".REGLIST.CSV." + host + "." + std::to_string(kNoSuchProcess) + "-" + other + "99.Ot4erS.tmp";
     const std::string olderWriter = folder + ".REGLIST.CSV." + host + "." + ownId + ".Old0ne.tmp";
+    // Turns of waiting writers: one of a process gone from here, one of another computer.
+    const std::string deadTurn = folder + ".REGLIST.CSV.turn.0000000003",
+                      otherTurn = folder + ".REGLIST.CSV.turn.0000000004";
+    for (const auto& [turn, owner] :
+         {std::pair{deadTurn, sys::HostName()}, std::pair{otherTurn, std::string("OTHERDESK")}}) {
+        std::filesystem::create_directories(test::PathOf(turn));
+        WriteBytes(turn + "/owner", LockFile("carol", owner, kNoSuchProcess, Now()));
+    }
     for (const std::string& file : {live, dead, otherFresh, otherOld, unrelated, reused, otherSystem, olderWriter})
         WriteBytes(file, "half a register");
     test::ShiftModifiedTime(otherOld, -static_cast<int>(kStaleTemporarySeconds) - 60);
@@ -383,6 +393,8 @@ TEST_F(SharedWritersTest, TheSweepRemovesOnlyTemporariesOfTheDeadAndTheOld) {
     EXPECT_FALSE(std::filesystem::exists(test::PathOf(reused)));
     EXPECT_TRUE(std::filesystem::exists(test::PathOf(otherSystem)));
     EXPECT_TRUE(std::filesystem::exists(test::PathOf(olderWriter)));  // its maker may be this process
+    EXPECT_FALSE(std::filesystem::exists(test::PathOf(deadTurn)));
+    EXPECT_TRUE(std::filesystem::exists(test::PathOf(otherTurn)));
 }
 
 // A share whose server stopped: the store ends within its deadline with the
