@@ -16,6 +16,7 @@
 #include <cstring>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "file_io_system.h"
 
@@ -168,7 +169,11 @@ std::string HostName() {
 }
 
 std::string UserName() {
-    if (const passwd* user = ::getpwuid(::getuid())) return user->pw_name;
+    // Writers on several threads ask at once: getpwuid's answer is shared.
+    passwd entry{};
+    passwd* user = nullptr;
+    std::vector<char> buffer(16384);
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &user) == 0 && user) return user->pw_name;
     return "uid " + std::to_string(::getuid());
 }
 
