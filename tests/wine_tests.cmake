@@ -44,3 +44,14 @@ if(CORV_XDOTOOL)
                        Wine.AScreenReaderReadsEveryFieldByItsCaption
                        PROPERTIES RUN_SERIAL TRUE LABELS gui TIMEOUT 180)
 endif()
+
+# A Windows desk beside a Linux desk on one register on a real SMB share: this
+# build's desk under Wine on one mount, the Linux build's (tools/../build/bin,
+# made first by ./test.sh) on the other. As root, where FUSE is there.
+add_executable(corv_test_desk helpers/desk.cpp)
+target_link_libraries(corv_test_desk PRIVATE corv_register)
+add_test(NAME Share.AWindowsDeskBesideALinuxDesk
+         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/share/share_test.sh ${CMAKE_SOURCE_DIR}/build/bin smb)
+set_tests_properties(Share.AWindowsDeskBesideALinuxDesk PROPERTIES
+                     ENVIRONMENT "CORV_SHARE_ONLY=wine;CORV_SHARE_WINE_DESK=$<TARGET_FILE:corv_test_desk>"
+                     RUN_SERIAL TRUE LABELS share TIMEOUT 900 SKIP_RETURN_CODE 77)

@@ -268,6 +268,7 @@ for p in "${protocols[@]}"; do
   esac
   # CORV_SHARE_ONLY=turns: only the cases of desks taking turns.
   if [ "${CORV_SHARE_ONLY:-}" = bench ]; then run_store_bench "$p"; continue; fi
+  if [ "${CORV_SHARE_ONLY:-}" = wine ]; then run_wine_cases "$p"; continue; fi
   [ "${CORV_SHARE_ONLY:-}" = turns ] || run_cases "$p"
   run_turn_cases "$p"
 done

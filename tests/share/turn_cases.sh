@@ -3,7 +3,8 @@
 # share_dir, work, say, fail, rows, has_row, fresh, leftovers, wait_for) it uses.
 #   CORV_SHARE_BIG    records of the large register (default 1000000)
 #   CORV_SHARE_TEAM   seconds the four desks store at random (default 120)
-# CORV_SHARE_ONLY=turns runs only these cases, CORV_SHARE_ONLY=bench only the figures of run_store_bench.
+# CORV_SHARE_ONLY=turns runs only these cases, =bench only the figures of run_store_bench, =wine only
+# the Windows desk cases.
 
 lock_there() { [ -d "$share_dir/.REGLIST.CSV.writing" ]; }
 wait_lock() {  # a store of 100,000 records holds it for about a second: looked for often
@@ -121,4 +122,61 @@ run_store_bench() {
     store=$(stored_ms "$work/a.out")
     say "$p bench: $big records ($(stat -c %s "$share_dir/REGLIST.CSV") bytes): one copy ${copy} ms, one store ${store:-?} ms ($(awk -v s="${store:-0}" -v c="$copy" 'BEGIN { printf "%.2f", s / c }')x)"
   done
+}
+
+# A Windows desk (this program's Windows build under Wine, on desk A's mount)
+# beside a Linux desk (on desk B's): the lock, its turns and the temporaries
+# understood by both (CORV_SHARE_ONLY=wine, CORV_SHARE_WINE_DESK the desk's .exe).
+run_wine_cases() {
+  local p=$1 wdesk=${CORV_SHARE_WINE_DESK:-} r lost=0 refused=0 stored=0
+  if [ -z "$wdesk" ] || ! command -v wine >/dev/null; then
+    say "$p: the Windows desk cases need wine and CORV_SHARE_WINE_DESK"
+    return
+  fi
+  # Wine shows the Linux file system as drive Z:.
+  local wreg
+  wreg="Z:$(printf '%s' "$regA" | tr / '\\')"
+  windesk() { wine "$wdesk" "$wreg" "$@" 2>/dev/null | tr -d '\r'; }
+  fresh
+  windesk store W 3 >"$work/a.out"
+  "$desk" "$regB" store L 3 >"$work/b.out"
+  grep -q '^stored' "$work/a.out" || fail "$p: the Windows desk's store failed: $(cat "$work/a.out")"
+  [ "$(rows)" = 6 ] || fail "$p: a Windows desk's and a Linux desk's rows: $(rows), not 6"
+  (windesk store-same SAME 5 >"$work/a.out" & "$desk" "$regB" store-same SAME 5 >"$work/b.out" & wait)
+  [ "$(grep -c '^"SAME",' "$share_dir/REGLIST.CSV")" = 1 ] || fail "$p: the same row stored by a Windows and a Linux desk is not one row"
+  for r in $(seq 1 10); do
+    (windesk store "WX$r-" 1 >"$work/a.out" & "$desk" "$regB" store "LY$r-" 1 >"$work/b.out" & wait)
+    for s in a:WX b:LY; do
+      if grep -q '^stored' "$work/${s%%:*}.out"; then
+        stored=$((stored + 1))
+        has_row "${s##*:}$r-1" || lost=$((lost + 1))
+      else
+        refused=$((refused + 1))
+        say "$p: refused: $(cat "$work/${s%%:*}.out")"
+      fi
+    done
+  done
+  say "$p: a Windows desk under Wine and a Linux desk, 10 rounds at once: $stored stored, $refused refused, $lost lost; left beside the register: $(leftovers | wc -l)"
+  [ $refused = 0 ] || fail "$p: $refused stores of a Windows and a Linux desk refused"
+  [ $lost = 0 ] || fail "$p: $lost rows of a Windows and a Linux desk lost"
+  [ -z "$(leftovers)" ] || fail "$p: left beside the register: $(leftovers | tr '\n' ' ')"
+  # The Windows desk killed while it holds the lock: the Linux desk cannot
+  # judge a Wine process by its id, so it waits for the lock's mark to stand
+  # still (30 s), then breaks it and lands.
+  fresh
+  "$desk" "$regB" fill 100000 >/dev/null
+  wine "$wdesk" "$wreg" store WKILLED 1 >/dev/null 2>&1 &
+  local holder=$!
+  if wait_lock; then
+    pkill -9 -f "corv_test_desk.exe" 2>/dev/null
+    kill -9 $holder 2>/dev/null
+    wait $holder 2>/dev/null
+    local start=$SECONDS
+    "$desk" "$regB" store AFTERWIN 1 >"$work/b.out"
+    say "$p: the Windows desk killed with the lock: the Linux desk landed after $((SECONDS - start)) s: $(head -c 80 "$work/b.out")"
+    grep -q '^stored' "$work/b.out" && has_row AFTERWIN1 && whole || fail "$p: the store after a killed Windows holder failed: $(cat "$work/b.out")"
+  else
+    fail "$p: the Windows desk's lock never showed"
+    wait $holder 2>/dev/null
+  fi
 }
