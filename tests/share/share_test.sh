@@ -14,6 +14,7 @@ if [ "$(id -u)" -ne 0 ] || [ ! -e /dev/fuse ] || ! command -v smbd sshfs smbnetf
 fi
 desk=$bin/corv_test_desk
 . "$(dirname "$0")/turn_cases.sh"
+. "$(dirname "$0")/window_cases.sh"
 protocols=("$@")
 [ ${#protocols[@]} -gt 0 ] || protocols=(smb sftp)
 work=$(mktemp -d /tmp/corv-share.XXXXXX)
@@ -26,6 +27,7 @@ say() { printf '%s\n' "$*"; }
 fail() { say "FAIL: $*"; failures=$((failures + 1)); }
 
 cleanup() {
+  stop_window_programs
   # A point mounted again after a failed unmount holds two mounts: each goes.
   for m in "${mounts[@]}"; do
     for _ in 1 2 3; do fusermount -u -z "$m" 2>/dev/null || break; done
@@ -244,6 +246,9 @@ run_cases() {
   grep -q 'does not answer\|in use by\|cannot be found' "$work/a.out" || fail "$p: a frozen server gave no error with its cause"
   [ -n "$answered" ] && [ "$answered" -le 20000 ] || fail "$p: the frozen server held the desk beyond its deadline"
   sleep 2
+
+  # corvman's window on a frozen server: it shows, and closed, the process ends within a second.
+  run_window_cases "$p"
 
   # The share taken away: nothing is written into the empty mount point.
   fresh
