@@ -49,8 +49,22 @@ wait_for() {  # wait_for SECONDS COMMAND...
   until "$@" 2>/dev/null; do [ $SECONDS -ge $end ] && return 1; sleep 0.2; done
 }
 
+# The server's port is free, and then its own: a second smbd listens beside the
+# first (SO_REUSEPORT), and a desk of one share test would reach the other's.
+port_free() {
+  [ -z "$(ss -ltnH "sport = :$1")" ] && return 0
+  say "port $1 on this computer is taken (another share test?): $(ss -ltnpH "sport = :$1")"
+  return 1
+}
+listening_alone() {  # listening_alone PORT PID
+  local l
+  l=$(ss -ltnpH "sport = :$1")
+  [ "$(grep -c . <<<"$l")" = 1 ] && grep -q "pid=$2," <<<"$l"
+}
+
 start_smb() {
   local s=$work/smb
+  port_free 445 || return 1
   mkdir -p "$s/share" "$s/state" "$s/priv" "$s/lock" "$s/cache" "$s/run"
   chmod 777 "$s/share"
   id corvdesk >/dev/null 2>&1 || useradd -M -s /usr/sbin/nologin corvdesk
@@ -82,7 +96,7 @@ CONF
   setsid smbd -F --no-process-group -s "$s/smb.conf" </dev/null >"$s/smbd.out" 2>&1 &
   server_pids+=($!)
   smb_pid=$!
-  wait_for 10 bash -c "ss -ltn | grep -q '127.0.0.1:445 '" || { say "smbd did not start"; cat "$s/smbd.out"; return 1; }
+  wait_for 10 listening_alone 445 $smb_pid || { say "smbd did not start"; cat "$s/smbd.out"; return 1; }
   share_dir=$s/share
   for d in A B; do
     local home=$s/desk$d
@@ -102,6 +116,7 @@ CONF
 
 start_sftp() {
   local s=$work/sftp
+  port_free 2222 || return 1
   mkdir -p "$s/share" "$s/deskA" "$s/deskB" /run/sshd
   ssh-keygen -q -t ed25519 -N '' -f "$s/host_key"
   ssh-keygen -q -t ed25519 -N '' -f "$s/desk_key"
@@ -124,7 +139,7 @@ CONF
   setsid /usr/sbin/sshd -D -f "$s/sshd_config" -E "$s/sshd.log" </dev/null &
   server_pids+=($!)
   server_pid=$!
-  wait_for 10 bash -c "ss -ltn | grep -q '127.0.0.1:2222 '" || { say "sshd did not start"; cat "$s/sshd.log"; return 1; }
+  wait_for 10 listening_alone 2222 $server_pid || { say "sshd did not start"; cat "$s/sshd.log"; return 1; }
   share_dir=$s/share
   for d in A B; do
     sshfs -p 2222 "root@127.0.0.1:$s/share" "$s/desk$d" -o "IdentityFile=$s/desk_key,StrictHostKeyChecking=no,UserKnownHostsFile=/dev/null,BatchMode=yes,LogLevel=ERROR" || return 1
