@@ -48,9 +48,11 @@ run_turn_cases() {
   [ -z "$(leftovers)" ] || fail "$p: left beside the register after the killed holder: $(leftovers | tr '\n' ' ')"
 
   # A holder stopped (SIGSTOP) while it holds the lock: the others wait while
-  # its mark stands still for 30 s, break it and land; the stopped desk, let
-  # go on, does not write over them: its store is made again on their file,
-  # or it is told.
+  # its mark stands still for 30 s, then break it. Over SFTP they land; over
+  # SMB the stopped desk may hold the register open, and the server replaces
+  # no file a client holds open: the other desk is then told so (its change is
+  # kept), and lands once the stopped one goes on. The stopped desk, let go on,
+  # does not write over them: its store is made again on their file, or it is told.
   fresh
   "$desk" "$regA" fill 100000 >/dev/null
   "$desk" "$regA" store FROZE 1 >"$work/a.out" &
@@ -59,23 +61,31 @@ run_turn_cases() {
   kill -STOP $holder
   start=$SECONDS
   "$desk" "$regB" store BREAKER 1 >"$work/b.out"
-  local waited=$((SECONDS - start))
+  local waited=$((SECONDS - start)) heldOpen=no
   kill -CONT $holder
   wait $holder
-  say "$p: a holder stopped with the lock: the other desk landed after $waited s ($(head -c 80 "$work/b.out" | tr '\n' ' ')); the stopped one, let go on: $(tail -n 1 "$work/a.out" | head -c 140)"
-  grep -q '^stored' "$work/b.out" && has_row BREAKER1 || fail "$p: the store beside a stopped holder did not land: $(cat "$work/b.out")"
+  say "$p: a holder stopped with the lock: the other desk ended after $waited s: $(tr '\n' ' ' <"$work/b.out" | head -c 200); the stopped one, let go on: $(tail -n 1 "$work/a.out" | head -c 140)"
   [ "$waited" -ge 29 ] || fail "$p: a stopped holder's lock was broken after $waited s, before its mark stood still 30 s"
+  if ! grep -q '^stored' "$work/b.out"; then
+    if [ "$p" = smb ] && grep -q 'holds the file open' "$work/b.out"; then
+      heldOpen=yes
+      "$desk" "$regB" store BREAKER 1 >"$work/b.out" || fail "$p: the store after the stopped desk went on failed: $(cat "$work/b.out")"
+    else
+      fail "$p: the store beside a stopped holder did not land: $(cat "$work/b.out")"
+    fi
+  fi
   if grep -q '^stored' "$work/a.out"; then
     has_row FROZE1 || fail "$p: the stopped desk said stored and its row is not there"
   else
     grep -q 'does not answer\|nothing was written' "$work/a.out" || fail "$p: the stopped desk's store ended without its cause: $(cat "$work/a.out")"
   fi
-  has_row BREAKER1 && whole || fail "$p: the stopped desk wrote over the other's store"
+  has_row BREAKER1 && whole || fail "$p: the other desk's store is not in a whole register after the stopped desk went on"
+  [ $heldOpen = no ] || say "$p: (the stopped desk held the register open: the other desk's store landed once it went on)"
 
   # Four desks (two on each mount) store at random for a while.
   fresh
   "$desk" "$regA" fill 100000 >/dev/null
-  local d end=$((SECONDS + team))
+  local d end=$((SECONDS + team)) desks=()
   for d in 1 2 3 4; do
     (
       reg=$regA; [ $((d % 2)) = 0 ] && reg=$regB
@@ -86,8 +96,9 @@ run_turn_cases() {
         sleep "0.$((RANDOM % 10))"
       done
     ) &
+    desks+=($!)
   done
-  wait
+  wait "${desks[@]}"  # (the servers are this shell's children too)
   local stores=0 refused=0 lost=0 longest=0 ms f id
   for f in "$work"/team*.out; do
     stores=$((stores + 1))
