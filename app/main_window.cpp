@@ -20,6 +20,7 @@
 #include "register/ui/register_watch.h"
 #include "register/ui/text_codec.h"
 #include "platform/file_io.h"
+#include "platform/instance_lock.h"
 #include "platform/toolkit_start.h"
 #include "register/register_error.h"
 #include "settings_error.h"
@@ -187,6 +188,10 @@ void TFormMain::FormCloseQuery(wxCloseEvent& event) {
     m_closing = true;
     m_watch->Stop();
     DropPutOffCommands();  // a reading under way is let go with the document
+    // A next start is an instance of its own at once, even while a file job
+    // of this process still waits in the system on a share that does not answer.
+    DdeServerConvTmkeyMan.reset();
+    LetGoOfInstanceLocks();
     Destroy();
 }
 

@@ -17,4 +17,9 @@ bool AnotherProcessHoldsLock(const std::string& lockName);
 // The same for the instance lock of executablePath.
 bool AnotherInstanceHoldsLock(const std::string& executablePath);
 
+// Lets go of every instance lock this process holds, before it ends: a
+// process whose window has closed may go on a while (a thread the system keeps
+// waiting on a share that does not answer), and is no instance any more.
+void LetGoOfInstanceLocks();
+
 }  // namespace corv

@@ -1,5 +1,7 @@
 #include "instance_lock.h"
 
+#include <vector>
+
 #include "instance_lock_system.h"
 #include "win_text.h"
 
@@ -31,6 +33,19 @@ const char* const kLockNameEnding = "";
 
 }  // namespace sys
 
+namespace {
+// The locks this process holds (never destroyed: a thread may outlive exit()).
+std::vector<HANDLE>& Held() {
+    static auto& held = *new std::vector<HANDLE>;
+    return held;
+}
+}  // namespace
+
+void LetGoOfInstanceLocks() {
+    for (const HANDLE mutex : Held()) ::CloseHandle(mutex);
+    Held().clear();
+}
+
 bool AnotherProcessHoldsLock(const std::string& lockName) {
     // Owned by nobody; only its existence counts. The handle stays open until
     // the process ends.
@@ -41,6 +56,7 @@ bool AnotherProcessHoldsLock(const std::string& lockName) {
         ::CloseHandle(mutex);
         return true;
     }
+    Held().push_back(mutex);
     return false;
 }
 

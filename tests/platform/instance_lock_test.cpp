@@ -36,5 +36,19 @@ TEST_F(InstanceLockTest, TheFirstTakerHoldsTheLockAndLaterOnesFindItHeld) {
     EXPECT_FALSE(AnotherInstanceHoldsLock(""));  // no path known: a first instance
 }
 
+// A process whose window has closed lets go of its locks before it ends: the
+// next start is a first instance even while this one is still there.
+TEST_F(InstanceLockTest, LettingGoMakesTheNextTakerTheFirst) {
+    const std::string program = dir / "bin/corvman", other = dir / "other/corvman";
+    EXPECT_FALSE(AnotherInstanceHoldsLock(program));
+    EXPECT_FALSE(AnotherInstanceHoldsLock(other));
+    ASSERT_TRUE(AnotherInstanceHoldsLock(program));
+    LetGoOfInstanceLocks();
+    EXPECT_FALSE(AnotherInstanceHoldsLock(program));  // free: taken again
+    EXPECT_FALSE(AnotherInstanceHoldsLock(other));
+    EXPECT_TRUE(AnotherInstanceHoldsLock(program));
+    LetGoOfInstanceLocks();
+}
+
 }  // namespace
 }  // namespace corv
