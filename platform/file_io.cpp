@@ -129,7 +129,7 @@ bool AtomicFileWriter::ReplaceWithRetries(const std::function<bool()>& beforeRep
 void AtomicFileWriter::Abort() {
     if (m_fd >= 0) sys::CloseDescriptor(std::exchange(m_fd, -1));
     if (!m_tempPath.empty()) {
-        sys::RemoveFile(m_tempPath);
+        if (!m_keepTemporary) sys::RemoveFile(m_tempPath);
         m_tempPath.clear();
     }
 }

@@ -209,6 +209,7 @@ private:
     bool m_failed = false;
     bool m_raced = false;
     bool m_heldOpen = false;
+    bool m_keepTemporary = false;  // it holds the only copy: the register was lost in a failed replace
     FileIdentity m_written;
     std::vector<char> m_buffer;
     size_t m_used = 0;

@@ -57,7 +57,8 @@ using sys::Replace;
 // POSIX rule replaces a target that others hold open with delete sharing;
 // where the system lacks it (or refuses), the temporary is closed (fd becomes
 // -1) and the classic move is tried, then ReplaceFile.
-Replace ReplaceThrough(int& fd, const std::string& tempPath, const std::string& target, bool& replaceFileTried) {
+Replace ReplaceThrough(int& fd, const std::string& tempPath, const std::string& target, bool& replaceFileTried,
+                       bool& keepTemporary) {
     static std::atomic<bool> exMissing{false};
     const std::wstring wideTarget = Wide(target);
     if (!exMissing && fd >= 0) {
@@ -99,6 +100,15 @@ Replace ReplaceThrough(int& fd, const std::string& tempPath, const std::string& 
                            nullptr, nullptr))
             return Replace::Done;
         error = ::GetLastError();
+        // ReplaceFile may fail after the file it replaces is gone (the replacement
+        // could not be renamed, as a share under a compatibility layer answers):
+        // the new file then goes into its place at once, and is never removed
+        // while no register is there.
+        if (::GetFileAttributesW(wideTarget.c_str()) == INVALID_FILE_ATTRIBUTES) {
+            if (::MoveFileExW(Wide(tempPath).c_str(), wideTarget.c_str(), MOVEFILE_WRITE_THROUGH)) return Replace::Done;
+            keepTemporary = true;
+            return Replace::Failed;
+        }
         for (const std::string& left : sys::NamesIn(folder, "rf"))
             if (left.size() > 4 && left.compare(left.size() - 4, 4, ".tmp") == 0 &&
                 std::find(before.begin(), before.end(), left) == before.end())
@@ -425,7 +435,8 @@ bool AtomicFileWriter::Commit(const std::function<bool()>& beforeReplace) {
     // A program that holds the register open (a virus scanner, an indexer, an
     // appender) keeps the replace waiting; it may write meanwhile.
     bool replaceFileTried = false;
-    if (!ReplaceWithRetries(beforeReplace, [&] { return ReplaceThrough(m_fd, m_tempPath, m_path, replaceFileTried); }))
+    if (!ReplaceWithRetries(
+            beforeReplace, [&] { return ReplaceThrough(m_fd, m_tempPath, m_path, replaceFileTried, m_keepTemporary); }))
         return false;
     if (m_fd >= 0) ::_close(std::exchange(m_fd, -1));
     m_tempPath.clear();

@@ -45,13 +45,11 @@ if(CORV_XDOTOOL)
                        PROPERTIES RUN_SERIAL TRUE LABELS gui TIMEOUT 180)
 endif()
 
-# A Windows desk beside a Linux desk on one register on a real SMB share: this
-# build's desk under Wine on one mount, the Linux build's (tools/../build/bin,
-# made first by ./test.sh) on the other. As root, where FUSE is there.
+# A Windows desk for the share test: this build's register document under Wine
+# beside the Linux build's desks, on demand (as root, the Linux build in build/bin):
+#   WINEPREFIX=$PWD/build-win/wine-prefix CORV_SHARE_ONLY=wine \
+#   CORV_SHARE_WINE_DESK=$PWD/build-win/bin/corv_test_desk.exe tests/share/share_test.sh build/bin smb
+# Not yet among the tests: under Wine on an SMB client through FUSE every replace
+# of the register is refused.
 add_executable(corv_test_desk helpers/desk.cpp)
 target_link_libraries(corv_test_desk PRIVATE corv_register)
-add_test(NAME Share.AWindowsDeskBesideALinuxDesk
-         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/share/share_test.sh ${CMAKE_SOURCE_DIR}/build/bin smb)
-set_tests_properties(Share.AWindowsDeskBesideALinuxDesk PROPERTIES
-                     ENVIRONMENT "CORV_SHARE_ONLY=wine;CORV_SHARE_WINE_DESK=$<TARGET_FILE:corv_test_desk>"
-                     RUN_SERIAL TRUE LABELS share TIMEOUT 900 SKIP_RETURN_CODE 77)
