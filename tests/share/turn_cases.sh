@@ -130,6 +130,7 @@ run_store_bench() {
     copy=$((($(date +%s%N) - start) / 1000000))
     rm -f "$(dirname "$regA")/copy.csv"
     "$desk" "$regA" store "BENCH$round-" 1 >"$work/a.out"
+    grep -q "^stored" "$work/a.out" || say "$p bench: the store failed: $(tr "\n" " " <"$work/a.out")"
     store=$(stored_ms "$work/a.out")
     say "$p bench: $big records ($(stat -c %s "$share_dir/REGLIST.CSV") bytes): one copy ${copy} ms, one store ${store:-?} ms ($(awk -v s="${store:-0}" -v c="$copy" 'BEGIN { printf "%.2f", s / c }')x)"
   done
