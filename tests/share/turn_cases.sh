@@ -180,8 +180,7 @@ run_wine_cases() {
   wine "$wdesk" "$wreg" store WKILLED 1 >/dev/null 2>&1 &
   local holder=$!
   if wait_lock; then
-    pkill -9 -f "corv_test_desk.exe" 2>/dev/null
-    kill -9 $holder 2>/dev/null
+    kill -9 $holder 2>/dev/null  # (wine runs the program in the process it started as)
     wait $holder 2>/dev/null
     local start=$SECONDS
     "$desk" "$regB" store AFTERWIN 1 >"$work/b.out"
