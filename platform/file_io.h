@@ -41,8 +41,6 @@ struct LockHolder {
     std::string system;   // whose process id: "linux", "windows" ("" from an older writer of ours)
     std::string started;  // when that process started (sys::ProcessStart), "" when not known
 };
-// "USER on HOST since 2026-12-13 22:40:05" (local time), for messages.
-std::string DescribeHolder(const LockHolder& holder);
 
 // How a writer waits for the lock while another holds it.
 struct LockWait {

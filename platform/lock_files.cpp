@@ -236,15 +236,6 @@ using namespace lock_files;
 std::string NewTemporaryPath(const std::string& folder, const std::string& name) {
     return folder + "." + name + "." + HostForNames() + "." + OwnerMark() + "." + RandomLetters(6) + ".tmp";
 }
-std::string DescribeHolder(const LockHolder& holder) {
-    const std::time_t since = static_cast<std::time_t>(holder.since);
-    static std::mutex guard;  // localtime's result is shared
-    std::lock_guard<std::mutex> hold(guard);
-    const std::tm local = *std::localtime(&since);
-    char when[32];
-    std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &local);
-    return holder.user + " on " + holder.host + " since " + when;
-}
 void SweepStaleTemporaries(const std::string& path) {
     std::string folder, name;
     sys::SplitPath(ResolveWriteTarget(path), folder, name);
