@@ -253,9 +253,11 @@ private:
             m_job.meter.Add(piece.size());
             return writer.Write(piece);
         }) && writer.Commit([&] {
-            if (during) during(RegisterDocument::ReplaceStep::BeforeCheck);
             if (m_in.rows.BytesLost()) return false;  // the rows may hold zeros
             if (!ComparedAlike()) return false;
+            // After the comparison beside the write has let go of the file:
+            // Windows refuses to replace a file that is open.
+            if (during) during(RegisterDocument::ReplaceStep::BeforeCheck);
             const bool open = holding || (m_base.exists && !std::exchange(looked, true) && replaced.Open(path));
             const bool same =
                 open ? TakeAppendedRecords(replaced, writer, digest, out.appended) : IdentityOf(path) == m_base;
