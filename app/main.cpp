@@ -20,8 +20,8 @@ int main(int argc, char** argv) {
     std::shared_ptr<corv::RegisterDocument::EarlyRead> earlyRead;
     if (!secondInstance) {
         const auto paths = corv::ProgramPaths::FromExecutable(corv::ExecutablePath());
-        earlyRead =
-            corv::RegisterDocument::StartReading(corv::PeekRegistrationFile(corv::IniFile(paths.SettingsFile), paths));
+        earlyRead = corv::RegisterDocument::StartReading(
+            corv::PeekRegistrationFile(corv::IniFile(paths.SettingsFile), paths), {}, paths.DefaultRegisterFile);
     }
     corv::PrepareToolkitStart();
     wxApp::SetInstance(new corv::CorvApp(secondInstance, hints, std::move(earlyRead)));

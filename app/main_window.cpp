@@ -38,7 +38,7 @@ TFormMain::TFormMain(const StartupContext& context)
         if (m_context.earlyRead)
             m_document.TakeEarlyRead(m_context.earlyRead);
         else
-            m_document.StartLoading(PeekRegistrationFile(*m_settings, m_paths));
+            m_document.StartLoading(PeekRegistrationFile(*m_settings, m_paths), m_paths.DefaultRegisterFile);
     }
     // The register's file work runs on its worker; its outcomes come back
     // through the window's own event queue.

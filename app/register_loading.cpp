@@ -20,7 +20,9 @@ constexpr int kLookMs = 20;
 }  // namespace
 
 void TFormMain::StartRegisterLoad(const std::string& path, bool atStartUp) {
-    m_document.StartLoading(path);  // one started before the window goes on
+    // One started before the window goes on. At start-up a path that names no
+    // register gives way to the default (told to the settings once read).
+    m_document.StartLoading(path, atStartUp ? m_paths.DefaultRegisterFile : std::string());
     m_load = PendingLoad{path, atStartUp, false};
     // The rows shown are not those of the register being read: none until it is in.
     m_frameList->ListViewList->ShowNoRows();
@@ -53,6 +55,8 @@ void TFormMain::FinishRegisterLoad() {
     const PendingLoad load = *m_load;
     try {
         LoadRegistrationFile(load.path);
+        if (load.atStartUp && m_document.Path() != m_options.RegistrationFile)
+            SettleRegistrationFile(*m_settings, m_options, m_document.Path());
         m_load.reset();
         FillRegistrationList();
         RefreshStatusBar();

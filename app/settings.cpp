@@ -4,29 +4,20 @@
 
 namespace corv {
 
-namespace {
-
-// A register path names no register when nothing is there. A folder that
-// cannot be reached (a share whose server is down) keeps its path: the load
-// tells the operator, and the setting still names the team's register.
-bool NamesNoRegister(const std::string& configured) {
-    return configured.empty() || (!FileExists(configured) && StateOfFolder(configured) != FolderState::Unreachable);
-}
-
-}  // namespace
-
 void ReadSettings(IniFile& ini, const ProgramPaths& paths, OptionStrc& options) {
     options.RegistrationFile = ini.ReadString(kSectionRegistrationFile, kKeyFileName, "");
-    if (NamesNoRegister(options.RegistrationFile)) {
-        ini.WriteString(kSectionRegistrationFile, kKeyFileName, paths.DefaultRegisterFile);
-        options.RegistrationFile = paths.DefaultRegisterFile;
-    }
+    if (options.RegistrationFile.empty()) SettleRegistrationFile(ini, options, paths.DefaultRegisterFile);
     options.RegistrationApp = ini.ReadString(kSectionRegistrationApp, kKeyFileName, "");
 }
 
 std::string PeekRegistrationFile(const IniFile& ini, const ProgramPaths& paths) {
     const std::string configured = ini.ReadString(kSectionRegistrationFile, kKeyFileName, "");
-    return NamesNoRegister(configured) ? paths.DefaultRegisterFile : configured;
+    return configured.empty() ? paths.DefaultRegisterFile : configured;
+}
+
+void SettleRegistrationFile(IniFile& ini, OptionStrc& options, const std::string& path) {
+    ini.WriteString(kSectionRegistrationFile, kKeyFileName, path);
+    options.RegistrationFile = path;
 }
 
 void WriteSettings(IniFile& ini, const OptionStrc& options) {

@@ -17,14 +17,19 @@ inline constexpr const char* kSectionRegistrationFile = "RegistrationFile";
 inline constexpr const char* kSectionRegistrationApp = "RegistrationApp";
 inline constexpr const char* kKeyFileName = "FileName";
 
-// Reads the settings at start-up. A register path that is empty or names no
-// existing file is replaced by the default, in the settings file too, without a
-// message. When that write fails, SettingsError is thrown with the register path
-// as read kept in options and the application path left empty.
+// Reads the settings at start-up. An empty register path is replaced by the
+// default, in the settings file too, without a message. One that names no
+// existing file is replaced the same way once its reading has found so (on the
+// register's worker: the file may be on a share that does not answer), through
+// SettleRegistrationFile. When a write fails, SettingsError is thrown with the
+// register path as read kept in options and the application path left empty.
 void ReadSettings(IniFile& ini, const ProgramPaths& paths, OptionStrc& options);
 
 // The register path ReadSettings will settle on, read without writing anything.
 std::string PeekRegistrationFile(const IniFile& ini, const ProgramPaths& paths);
+
+// The register path read at start-up, written to the settings file.
+void SettleRegistrationFile(IniFile& ini, OptionStrc& options, const std::string& path);
 
 // Writes both settings, register path first.
 void WriteSettings(IniFile& ini, const OptionStrc& options);

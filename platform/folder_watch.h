@@ -16,11 +16,14 @@ class FolderWatch {
 public:
     // Watches the folder that holds path and calls onChange, from the watch's
     // thread, whenever path's entry may have changed (or too much happened to
-    // tell). Watching() is false when the system cannot watch that folder.
+    // tell). Watching() is false when the system offers no watch. The folder
+    // is looked up on the watch's thread (a share's server may not answer):
+    // one that cannot be watched brings no call.
     FolderWatch(const std::string& path, std::function<void()> onChange);
     FolderWatch(const FolderWatch&) = delete;
     FolderWatch& operator=(const FolderWatch&) = delete;
-    // No call comes once this returns.
+    // No call comes once this returns. It does not wait for a thread held up
+    // by the folder's lookup: that one ends by itself.
     ~FolderWatch();
 
     bool Watching() const { return m_impl != nullptr; }
@@ -28,7 +31,7 @@ public:
     struct Impl;
 
 private:
-    std::unique_ptr<Impl> m_impl;
+    std::shared_ptr<Impl> m_impl;
 };
 
 }  // namespace corv

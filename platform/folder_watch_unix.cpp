@@ -7,17 +7,39 @@
 
 #include <cerrno>
 #include <cstring>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
+#include <utility>
 
 namespace corv {
 
+// Shared by the watch and its thread: a thread held up in the folder's lookup
+// (a share whose server stopped) is let go, not waited for, and ends with it.
 struct FolderWatch::Impl {
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool stopped = false, done = false;
+    std::function<void()> onChange;  // called under mutex, never once stopped
     int inotify = -1;
     int stop[2] = {-1, -1};  // a pipe: its write end closed tells the thread to end
     std::thread thread;
+
+    ~Impl() {
+        for (const int fd : {inotify, stop[0], stop[1]})
+            if (fd >= 0) ::close(fd);
+    }
+    void Tell() {
+        std::lock_guard<std::mutex> hold(mutex);
+        if (!stopped) onChange();
+    }
 };
 
 namespace {
+
+// How long a watch that goes waits for its thread to end before letting it go.
+constexpr int kLetGoMs = 200;
 
 // Takes what happened without waiting; true when it concerned name's entry.
 bool Drain(int fd, const std::string& name) {
@@ -37,17 +59,28 @@ bool Drain(int fd, const std::string& name) {
     return concerned;
 }
 
-void Watch(int inotify, int stop, std::string name, std::function<void()> onChange) {
+void Watch(const std::shared_ptr<FolderWatch::Impl>& impl, const std::string& name) {
     for (;;) {
-        pollfd waits[2] = {{inotify, POLLIN, 0}, {stop, POLLIN, 0}};
+        pollfd waits[2] = {{impl->inotify, POLLIN, 0}, {impl->stop[0], POLLIN, 0}};
         if (::poll(waits, 2, -1) < 0) {
             if (errno == EINTR) continue;
             return;
         }
         if (waits[1].revents) return;
         if (waits[0].revents & (POLLERR | POLLNVAL)) return;
-        if (Drain(inotify, name)) onChange();
+        if (Drain(impl->inotify, name)) impl->Tell();
     }
+}
+
+// The folder is looked up here, not by the watch's maker: on a share whose
+// server does not answer that lookup waits for it.
+void Run(std::shared_ptr<FolderWatch::Impl> impl, std::string folder, std::string name) {
+    constexpr uint32_t kMask = IN_CREATE | IN_MOVED_TO | IN_MOVED_FROM | IN_CLOSE_WRITE | IN_MODIFY | IN_DELETE |
+                               IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF;
+    if (::inotify_add_watch(impl->inotify, folder.c_str(), kMask) >= 0) Watch(impl, name);
+    std::lock_guard<std::mutex> hold(impl->mutex);
+    impl->done = true;
+    impl->ended.notify_all();
 }
 
 }  // namespace
@@ -55,26 +88,28 @@ void Watch(int inotify, int stop, std::string name, std::function<void()> onChan
 FolderWatch::FolderWatch(const std::string& path, std::function<void()> onChange) {
     const auto slash = path.find_last_of('/');
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-    auto impl = std::make_unique<Impl>();
+    std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    auto impl = std::make_shared<Impl>();
+    impl->onChange = std::move(onChange);
     impl->inotify = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (impl->inotify < 0) return;
-    const uint32_t mask = IN_CREATE | IN_MOVED_TO | IN_MOVED_FROM | IN_CLOSE_WRITE | IN_MODIFY | IN_DELETE | IN_ATTRIB |
-                          IN_DELETE_SELF | IN_MOVE_SELF;
-    if (::inotify_add_watch(impl->inotify, folder.c_str(), mask) < 0 || ::pipe2(impl->stop, O_CLOEXEC) != 0) {
-        ::close(impl->inotify);
-        return;
-    }
-    impl->thread = std::thread(Watch, impl->inotify, impl->stop[0], std::move(name), std::move(onChange));
+    if (impl->inotify < 0 || ::pipe2(impl->stop, O_CLOEXEC) != 0) return;
+    impl->thread = std::thread(Run, impl, std::move(folder), std::move(name));
     m_impl = std::move(impl);
 }
 
 FolderWatch::~FolderWatch() {
     if (!m_impl) return;
-    ::close(m_impl->stop[1]);  // the read end turns readable: the thread ends
-    m_impl->thread.join();
-    ::close(m_impl->stop[0]);
-    ::close(m_impl->inotify);
+    std::unique_lock<std::mutex> hold(m_impl->mutex);
+    m_impl->stopped = true;
+    ::close(std::exchange(m_impl->stop[1], -1));  // the read end turns readable: the thread ends
+    // A thread still in the folder's lookup ends by itself once it returns.
+    if (m_impl->ended.wait_for(hold, std::chrono::milliseconds(kLetGoMs), [this] { return m_impl->done; })) {
+        hold.unlock();
+        m_impl->thread.join();
+    } else {
+        hold.unlock();
+        m_impl->thread.detach();
+    }
 }
 
 }  // namespace corv

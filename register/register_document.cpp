@@ -57,24 +57,31 @@ struct RegisterDocument::EarlyRead {
         std::optional<RegisterModel> firstRows;  // the first screenful, before the rest
         std::optional<Loaded> loaded;
         std::exception_ptr error;
+        std::string readPath;  // the path read: the fallback when path names no register
     };
     std::string path;
+    std::string fallback;
     std::shared_ptr<ReadProgress> progress = std::make_shared<ReadProgress>();
     std::shared_ptr<Slot> slot = std::make_shared<Slot>();
     std::shared_ptr<RegisterWorker> worker;  // the thread it runs on
 
     void Post(std::function<void()> first) {
-        worker->Post([path = path, progress = progress, slot = slot, first = std::move(first)] {
+        worker->Post([path = path, fallback = fallback, progress = progress, slot = slot, first = std::move(first)] {
             std::optional<Loaded> loaded;
             std::exception_ptr error;
             try {
                 GiveWayToTheWindow();
-                if (auto rows = ReadFirstRows(path)) {
+                const std::string read = !fallback.empty() && NamesNoRegister(path) ? fallback : path;
+                {
+                    std::lock_guard<std::mutex> hold(slot->mutex);
+                    slot->readPath = read;
+                }
+                if (auto rows = ReadFirstRows(read)) {
                     std::lock_guard<std::mutex> hold(slot->mutex);
                     slot->firstRows = std::move(rows);
                 }
                 if (first) first();
-                loaded = ReadToLoad(path, progress.get());
+                loaded = ReadToLoad(read, progress.get());
             } catch (...) {
                 error = std::current_exception();
             }
@@ -156,20 +163,27 @@ RegisterDocument::Loaded RegisterDocument::ReadOpen(InputFile& file, const std::
     return loaded;
 }
 
+bool RegisterDocument::NamesNoRegister(const std::string& path) {
+    return path.empty() || (!FileExists(path) && StateOfFolder(path) != FolderState::Unreachable);
+}
+
 std::shared_ptr<RegisterDocument::EarlyRead> RegisterDocument::StartReading(const std::string& path,
-                                                                            std::function<void()> first) {
+                                                                            std::function<void()> first,
+                                                                            const std::string& fallback) {
     auto early = std::make_shared<EarlyRead>();
     early->path = path;
+    early->fallback = fallback;
     early->worker = std::make_shared<RegisterWorker>();
     early->Post(std::move(first));
     return early;
 }
 
-void RegisterDocument::StartLoading(const std::string& path) {
+void RegisterDocument::StartLoading(const std::string& path, const std::string& fallback) {
     if (m_early && m_early->path == path) return;  // already under way
     LetGo(std::exchange(m_early, nullptr));
     auto early = std::make_shared<EarlyRead>();
     early->path = path;
+    early->fallback = fallback;
     early->worker = m_worker;
     early->Post({});
     m_early = std::move(early);
@@ -231,6 +245,7 @@ void RegisterDocument::Load(const std::string& path) {
         }
     }
     m_early.reset();
+    if (!early->slot->readPath.empty()) m_path = early->slot->readPath;
     if (early->slot->error) {
         // Until the register is read, nothing is written where it may be.
         m_unreached = true;

@@ -71,13 +71,21 @@ public:
     // that the window is shown and answers meanwhile (one under way for the
     // same path goes on). Load takes the result when it is asked for the same
     // path (and reports its error then); nothing is shown or written before that.
-    void StartLoading(const std::string& path);
+    // With a fallback, a path that names no register (see NamesNoRegister) is
+    // not read: the fallback is, and Load makes it the document's path. The
+    // file is asked on the worker: a share's server may not answer.
+    void StartLoading(const std::string& path, const std::string& fallback = {});
     // The same before the document exists, for a program's first moments: the
     // read runs on a worker of its own, which the document takes over with
     // TakeEarlyRead. first, when given, runs on that thread once the first
     // rows are read, before the rest (a test holds a reading there).
     struct EarlyRead;
-    static std::shared_ptr<EarlyRead> StartReading(const std::string& path, std::function<void()> first = {});
+    static std::shared_ptr<EarlyRead> StartReading(const std::string& path, std::function<void()> first = {},
+                                                   const std::string& fallback = {});
+    // No path, or no file at it in a folder that can be reached. A folder that
+    // cannot be reached (a share whose server is down) keeps its path: the
+    // load tells the operator, and the setting still names the team's register.
+    static bool NamesNoRegister(const std::string& path);
     void TakeEarlyRead(std::shared_ptr<EarlyRead> early);
     // Whether a started read has its result, so that Load would not wait, and
     // how far it has come (0 to 99) until then.

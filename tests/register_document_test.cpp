@@ -481,6 +481,55 @@ TEST_F(RegisterDocumentTest, AnEarlyReadThatFailsReportsWhenTheRegisterIsLoaded)
     EXPECT_EQ(Ids(), (std::vector<std::string>{"A"}));
 }
 
+// A start-up reading given a fallback: a path that names no register gives way
+// to it, and Load makes it the document's path; a register that is there, or a
+// folder that cannot be reached, keeps the path asked for.
+TEST_F(RegisterDocumentTest, APathThatNamesNoRegisterGivesWayToTheFallback) {
+    const std::string fallback = dir / "default.csv";
+    WriteBytes(fallback, Line("DEFAULT"));
+    WriteBytes(dir / "mine.csv", Line("MINE"));
+    std::filesystem::create_directories(dir / "empty");
+    struct Case {
+        std::string path;
+        std::string read;  // the document's path once loaded
+        std::string error;
+    };
+    std::vector<Case> cases = {
+        {dir / "mine.csv", dir / "mine.csv", ""},
+        {dir / "empty/gone.csv", fallback, ""},
+        {dir / "no-such-folder/gone.csv", fallback, ""},
+        {"", fallback, ""},
+    };
+#ifndef _WIN32
+    // A folder that cannot be looked up (here a link to itself) is no missing register.
+    std::filesystem::create_symlink(dir / "loop", dir / "loop");
+    cases.push_back({dir / "loop/reg.csv", dir / "loop/reg.csv",
+                     "Cannot open file " + dir / "loop/reg.csv" + ".\nThe shared folder that holds it cannot be reached."});
+#endif
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        RegisterDocument loaded;
+        loaded.TakeEarlyRead(RegisterDocument::StartReading(c.path, {}, fallback));
+        try {
+            loaded.Load(c.path);
+            EXPECT_EQ(c.error, "");
+            loaded.Fill();
+            EXPECT_EQ(corv::test::IdsOf(loaded), (std::vector<std::string>{c.read == fallback ? "DEFAULT" : "MINE"}));
+        } catch (const RegisterError& e) {
+            EXPECT_EQ(e.what(), c.error);
+        }
+        EXPECT_EQ(loaded.Path(), c.read);
+        // Without a fallback the path asked for is read, whatever is there.
+        RegisterDocument plain;
+        plain.StartLoading(c.path);
+        try {
+            plain.Load(c.path);
+        } catch (const RegisterError&) {
+        }
+        EXPECT_EQ(plain.Path(), c.path);
+    }
+}
+
 TEST(FileIdentityTest, TellsEveryKindOfChange) {
     TempDir dir;
     const std::string path = dir / "f";

@@ -94,15 +94,22 @@ TEST_F(StartupFixture, NoSettingsFileFallsBackToTheDefaultAndWritesOnlyIt) {
     EXPECT_FALSE(std::filesystem::exists(paths.DefaultRegisterFile));
 }
 
-TEST_F(StartupFixture, MissingRegisterIsCorrectedAndTheAppIsKept) {
-    WriteBytes(paths.SettingsFile,
-               "[RegistrationFile]\nFileName=/gone.csv\n[RegistrationApp]\nFileName=/usr/bin/app\n");
+// Whether a path names a register is asked by its reading (the file may be on
+// a share that does not answer); what the reading settles on is written then.
+TEST_F(StartupFixture, AMissingRegisterIsKeptUntilItsReadingSettlesAndTheAppIsKept) {
+    const std::string settings = "[RegistrationFile]\nFileName=/gone.csv\n[RegistrationApp]\nFileName=/usr/bin/app\n";
+    WriteBytes(paths.SettingsFile, settings);
     IniFile ini(paths.SettingsFile);
     OptionStrc options;
     ReadSettings(ini, paths, options);
+    EXPECT_EQ(options.RegistrationFile, "/gone.csv");
+    EXPECT_EQ(PeekRegistrationFile(ini, paths), "/gone.csv");
+    EXPECT_EQ(ReadBytes(paths.SettingsFile), settings);
+    SettleRegistrationFile(ini, options, paths.DefaultRegisterFile);
     EXPECT_EQ(options.RegistrationFile, paths.DefaultRegisterFile);
     EXPECT_EQ(options.RegistrationApp, "/usr/bin/app");
-    EXPECT_EQ(ini.ReadString("RegistrationFile", "FileName", ""), paths.DefaultRegisterFile);
+    EXPECT_EQ(IniFile(paths.SettingsFile).ReadString("RegistrationFile", "FileName", ""), paths.DefaultRegisterFile);
+    EXPECT_EQ(IniFile(paths.SettingsFile).ReadString("RegistrationApp", "FileName", ""), "/usr/bin/app");
 }
 
 TEST_F(StartupFixture, ExistingRegisterIsKeptAndNothingIsWritten) {
