@@ -142,17 +142,11 @@ void TFormMain::ShowOptions() {
     if (!m_document.MayChange()) throw RegisterError(m_document.WhyNoChange());
     TFormOption* options = FormOption();
     if (options->Open(m_options) != wxID_OK) return;
-    const bool reload = ApplyOptions(*m_settings, m_options, FromDisplay(options->EditListFile->GetValue()),
-                                     FromDisplay(options->EditExternAppFile->GetValue()));
-    if (!reload) {
-        // A new path without a file: the list stays, and the next change writes it there.
-        if (m_options.RegistrationFile != m_document.Path()) {
-            m_document.Retarget(m_options.RegistrationFile);
-            m_watch->Watch(m_document.Path());
-        }
-        return;
-    }
-    StartRegisterLoad(m_options.RegistrationFile, false);
+    const bool changed = ApplyOptions(*m_settings, m_options, FromDisplay(options->EditListFile->GetValue()),
+                                      FromDisplay(options->EditExternAppFile->GetValue()));
+    // Whether a file is at the new path is asked by its reading, on the worker
+    // (a share may not answer): without one the list stays.
+    if (changed) StartRegisterLoad(m_options.RegistrationFile, false, true);
 }
 
 void TFormMain::FormCloseQuery(wxCloseEvent& event) {

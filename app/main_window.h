@@ -60,7 +60,7 @@ public:
     // Reads the register off the window's thread; its rows come into the list
     // (LoadRegistrationFile, FillRegistrationList, RefreshStatusBar) once they
     // are there. Until then the status bar tells how far the reading is.
-    void StartRegisterLoad(const std::string& path, bool atStartUp);
+    void StartRegisterLoad(const std::string& path, bool atStartUp, bool keepRowsWithoutFile = false);
     bool RegisterLoading() const { return m_load.has_value(); }
     void FillRegistrationList();
     // Reads the register again when another program changed it, keeping the
@@ -177,7 +177,8 @@ private:
     struct PendingLoad {
         std::string path;
         bool atStartUp = false;
-        bool finishing = false;  // the rows are being taken into the list
+        bool keepRowsWithoutFile = false;  // Options' new path: no file there keeps the list
+        bool finishing = false;            // the rows are being taken into the list
     };
     std::optional<PendingLoad> m_load;
     int m_shownPercent = -1;

@@ -19,13 +19,14 @@ namespace {
 constexpr int kLookMs = 20;
 }  // namespace
 
-void TFormMain::StartRegisterLoad(const std::string& path, bool atStartUp) {
+void TFormMain::StartRegisterLoad(const std::string& path, bool atStartUp, bool keepRowsWithoutFile) {
     // One started before the window goes on. At start-up a path that names no
     // register gives way to the default (told to the settings once read).
     m_document.StartLoading(path, atStartUp ? m_paths.DefaultRegisterFile : std::string());
-    m_load = PendingLoad{path, atStartUp, false};
-    // The rows shown are not those of the register being read: none until it is in.
-    m_frameList->ListViewList->ShowNoRows();
+    m_load = PendingLoad{path, atStartUp, keepRowsWithoutFile, false};
+    // The rows shown are not those of the register being read: none until it
+    // is in (unless they stay when no file is there).
+    if (!keepRowsWithoutFile) m_frameList->ListViewList->ShowNoRows();
     if (!m_loadTimer) {
         m_loadTimer = std::make_unique<wxTimer>(this);
         Bind(
@@ -53,8 +54,21 @@ void TFormMain::FinishRegisterLoad() {
     // Commands that come while the rows are taken still wait for them.
     m_load->finishing = true;
     const PendingLoad load = *m_load;
+    // A new path without a file: the list stays, and the next change writes it there.
+    const auto keepRows = [&] {
+        if (!load.keepRowsWithoutFile || !m_document.LoadFoundNoFile()) return false;
+        m_load.reset();
+        m_document.Retarget(load.path);
+        m_watch->Watch(m_document.Path());
+        RefreshStatusBar();
+        return true;
+    };
     try {
         LoadRegistrationFile(load.path);
+        if (keepRows()) {
+            RunPutOffCommands();
+            return;
+        }
         if (load.atStartUp && m_document.Path() != m_options.RegistrationFile)
             SettleRegistrationFile(*m_settings, m_options, m_document.Path());
         m_load.reset();
@@ -63,6 +77,10 @@ void TFormMain::FinishRegisterLoad() {
         // At start-up the list says its rows itself; a register read anew is told.
         if (!load.atStartUp) TellOutcome("Registration List read");
     } catch (const std::exception& e) {
+        if (keepRows()) {  // as one whose folder cannot be reached
+            RunPutOffCommands();
+            return;
+        }
         m_load.reset();
         m_document.DropFirstRows();
         m_frameList->ListViewList->ModelChanged();  // the rows as they were

@@ -1,7 +1,5 @@
 #include "settings.h"
 
-#include "platform/file_io.h"
-
 namespace corv {
 
 void ReadSettings(IniFile& ini, const ProgramPaths& paths, OptionStrc& options) {
@@ -31,7 +29,7 @@ bool ApplyOptions(IniFile& ini, OptionStrc& options, const std::string& registra
     options.RegistrationFile = registrationFile;
     options.RegistrationApp = registrationApp;
     WriteSettings(ini, options);
-    return changed && FileExists(options.RegistrationFile);
+    return changed;
 }
 
 }  // namespace corv

@@ -35,9 +35,9 @@ void SettleRegistrationFile(IniFile& ini, OptionStrc& options, const std::string
 void WriteSettings(IniFile& ini, const OptionStrc& options);
 
 // What Options OK does with the two fields, taken as typed. Returns true when
-// the register path changed (exactly, letter case counts) and a file exists at
-// the new path, i.e. when the register must be reloaded. options holds the new
-// values even when writing them throws SettingsError.
+// the register path changed (exactly, letter case counts): the register is then
+// read from the new path where a file is there (its reading asks). options
+// holds the new values even when writing them throws SettingsError.
 bool ApplyOptions(IniFile& ini, OptionStrc& options, const std::string& registrationFile,
                   const std::string& registrationApp);
 

@@ -58,6 +58,7 @@ struct RegisterDocument::EarlyRead {
         std::optional<Loaded> loaded;
         std::exception_ptr error;
         std::string readPath;  // the path read: the fallback when path names no register
+        bool noFile = false;   // no file was there
     };
     std::string path;
     std::string fallback;
@@ -69,6 +70,7 @@ struct RegisterDocument::EarlyRead {
         worker->Post([path = path, fallback = fallback, progress = progress, slot = slot, first = std::move(first)] {
             std::optional<Loaded> loaded;
             std::exception_ptr error;
+            bool noFile = false;
             try {
                 GiveWayToTheWindow();
                 const std::string read = !fallback.empty() && NamesNoRegister(path) ? fallback : path;
@@ -81,11 +83,18 @@ struct RegisterDocument::EarlyRead {
                     slot->firstRows = std::move(rows);
                 }
                 if (first) first();
-                loaded = ReadToLoad(read, progress.get());
+                loaded = Read(read, progress.get());
+                noFile = !loaded->seen.identity.exists;
+                // No register, and no folder for one: a share that cannot be
+                // reached is told, not shown as an empty register.
+                if (noFile && StateOfFolder(read) == FolderState::Unreachable)
+                    throw RegisterError(CannotOpen(read) + ".\nThe shared folder that holds it cannot be reached.");
             } catch (...) {
+                loaded.reset();
                 error = std::current_exception();
             }
             std::lock_guard<std::mutex> hold(slot->mutex);
+            slot->noFile = noFile;
             slot->loaded = std::move(loaded);
             slot->error = error;
             slot->done = true;
@@ -143,15 +152,6 @@ RegisterDocument::Loaded RegisterDocument::Read(const std::string& path, ReadPro
         loaded.seen.digest = bytes ? DigestOf(bytes->View()) : 0;
         loaded.rows.Fill(std::move(bytes), 0, progress);
     }
-    return loaded;
-}
-
-RegisterDocument::Loaded RegisterDocument::ReadToLoad(const std::string& path, ReadProgress* progress) {
-    Loaded loaded = Read(path, progress);
-    // No register, and no folder for one: a share that cannot be reached is
-    // told, not shown as an empty register.
-    if (!loaded.seen.identity.exists && StateOfFolder(path) == FolderState::Unreachable)
-        throw RegisterError(CannotOpen(path) + ".\nThe shared folder that holds it cannot be reached.");
     return loaded;
 }
 
@@ -222,6 +222,7 @@ int RegisterDocument::ReadPercent() const { return m_early ? m_early->progress->
 
 void RegisterDocument::Load(const std::string& path) {
     m_path = path;
+    m_loadFoundNoFile = false;
     m_seen = Seen();
     m_unreached = false;
     if (!m_early || m_early->path != path) StartLoading(path);
@@ -246,6 +247,7 @@ void RegisterDocument::Load(const std::string& path) {
     }
     m_early.reset();
     if (!early->slot->readPath.empty()) m_path = early->slot->readPath;
+    m_loadFoundNoFile = early->slot->noFile;
     if (early->slot->error) {
         // Until the register is read, nothing is written where it may be.
         m_unreached = true;

@@ -100,6 +100,9 @@ public:
     // Reads the register at path (waiting for the read); the rows stay as
     // they are until Fill. Throws RegisterError("Cannot open file <path>" and the cause).
     void Load(const std::string& path);
+    // Whether the last Load found no file at its path (read as no rows, or
+    // failed because its folder cannot be reached).
+    bool LoadFoundNoFile() const { return m_loadFoundNoFile; }
     // The rows become the loaded file's; the document's path becomes its path.
     void Fill();
     // A new path whose file does not exist yet: the rows stay, and the next
@@ -213,7 +216,6 @@ public:
     // Readings of the register file, on the worker.
     static Loaded Read(const std::string& path, ReadProgress* progress = nullptr);
     // A reading for Load: a folder that cannot be reached is an error here.
-    static Loaded ReadToLoad(const std::string& path, ReadProgress* progress);
     static Loaded ReadOpen(InputFile& file, const std::string& path);
 
     struct EarlyRead;
@@ -255,6 +257,7 @@ private:
 
     Loaded m_loaded;
     std::shared_ptr<EarlyRead> m_early;
+    bool m_loadFoundNoFile = false;
 };
 
 }  // namespace corv

@@ -132,23 +132,21 @@ TEST_F(StartupFixture, UnwritableSettingsKeepsThePathAsReadAndNoApp) {
     EXPECT_EQ(options.RegistrationApp, "");
 }
 
-TEST_F(StartupFixture, OptionsOkReloadsOnlyOnAnExactChangeToAnExistingFile) {
+// Whether a file is at the new path is for its reading to find (the path may
+// be on a share that does not answer): OK tells only an exact change.
+TEST_F(StartupFixture, OptionsOkTellsAnExactChangeOfThePath) {
     WriteBytes(dir / "Reg.csv", "");
-    WriteBytes(dir / "reg.csv", "");
     struct Case {
         std::string before, typed;
         bool reload;
     };
     const std::vector<Case> cases = {
-        {dir / "Reg.csv", dir / "Reg.csv", false},  // unchanged
-        {dir / "Reg.csv", dir / "reg.csv", true},   // letter case alone counts
-        {dir / "Reg.csv", dir / "new.csv", false},  // no file there
-#ifdef _WIN32
-        {dir / "Reg.csv", dir / "Reg.csv ", true},  // kept as typed; Windows finds the file without the blank
-#else
-        {dir / "Reg.csv", dir / "Reg.csv ", false},  // kept as typed, untrimmed, no file
-#endif
-        {dir / "Reg.csv", "", false},  // empty accepted
+        {dir / "Reg.csv", dir / "Reg.csv", false},   // unchanged
+        {dir / "Reg.csv", dir / "reg.csv", true},    // letter case alone counts
+        {dir / "Reg.csv", dir / "new.csv", true},    // no file there: its reading keeps the list
+        {dir / "Reg.csv", dir / "Reg.csv ", true},   // kept as typed, untrimmed
+        {dir / "Reg.csv", "", true},                 // empty accepted
+        {"", "", false},
     };
     for (const auto& c : cases) {
         IniFile ini(paths.SettingsFile);

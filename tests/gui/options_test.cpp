@@ -96,6 +96,20 @@ TEST_F(OptionsTest, NewPathWithoutAFileKeepsTheListAndTheNextWriteGoesThere) {
     EXPECT_EQ(Rows(), 3);
 }
 
+#ifndef _WIN32
+// A new path whose folder cannot be looked up (here a link to itself; a share
+// whose server is down alike) is no register to read: the list stays, untold.
+TEST_F(OptionsTest, NewPathInAFolderThatCannotBeReachedKeepsTheList) {
+    WriteRegister(SampleRegister(2));
+    std::filesystem::create_symlink(dir / "loop", dir / "loop");
+    Start();
+    RunOptions(dir / "loop/new.csv", "", wxID_OK);  // a message box here would fail the test
+    EXPECT_EQ(Rows(), 2);
+    EXPECT_EQ(frame->Options().RegistrationFile, dir / "loop/new.csv");
+    EXPECT_EQ(StatusText(0), " Registration List: 2 item(s)");
+}
+#endif
+
 TEST_F(OptionsTest, CancelTakesNothing) {
     WriteRegister(SampleRegister(2));
     WriteBytes(dir / "other.csv", SampleRegister(5));
