@@ -25,8 +25,8 @@ void TFormMain::StartRegisterLoad(const std::string& path, bool atStartUp, bool 
     m_document.StartLoading(path, atStartUp ? m_paths.DefaultRegisterFile : std::string());
     m_load = PendingLoad{path, atStartUp, keepRowsWithoutFile, false};
     // The rows shown are not those of the register being read: none until it
-    // is in (unless they stay when no file is there).
-    if (!keepRowsWithoutFile) m_frameList->ListViewList->ShowNoRows();
+    // is in (they come back when no file is there and they stay).
+    m_frameList->ListViewList->ShowNoRows();
     if (!m_loadTimer) {
         m_loadTimer = std::make_unique<wxTimer>(this);
         Bind(
@@ -38,7 +38,8 @@ void TFormMain::StartRegisterLoad(const std::string& path, bool atStartUp, bool 
 
 void TFormMain::CheckRegisterLoad() {
     if (!m_load || m_load->finishing || m_closing) return;
-    if (!m_document.EarlyReadDone()) {
+    // One that moves nothing for the stall limit is given up by the load.
+    if (!m_document.EarlyReadDone() && !m_document.ReadStalled()) {
         // At start-up the first screenful shows while the rest is read; the
         // commands that need every row still wait for them.
         if (m_load->atStartUp && m_document.TakeFirstRows()) m_frameList->ListViewList->ModelChanged();
@@ -59,6 +60,7 @@ void TFormMain::FinishRegisterLoad() {
         if (!load.keepRowsWithoutFile || !m_document.LoadFoundNoFile()) return false;
         m_load.reset();
         m_document.Retarget(load.path);
+        m_frameList->ListViewList->ModelChanged();  // the rows as they were
         m_watch->Watch(m_document.Path());
         RefreshStatusBar();
         return true;

@@ -65,6 +65,19 @@ struct RegisterDocument::EarlyRead {
     std::shared_ptr<ReadProgress> progress = std::make_shared<ReadProgress>();
     std::shared_ptr<Slot> slot = std::make_shared<Slot>();
     std::shared_ptr<RegisterWorker> worker;  // the thread it runs on
+    // When its bytes last moved, as the owner saw it (the owner's thread only).
+    uint64_t seenDone = 0;
+    std::chrono::steady_clock::time_point movedAt = std::chrono::steady_clock::now();
+
+    // How long its bytes have stood still.
+    std::chrono::steady_clock::duration StillFor() {
+        const auto now = std::chrono::steady_clock::now();
+        if (const uint64_t done = progress->Done(); done != seenDone) {
+            seenDone = done;
+            movedAt = now;
+        }
+        return now - movedAt;
+    }
 
     void Post(std::function<void()> first) {
         worker->Post([path = path, fallback = fallback, progress = progress, slot = slot, first = std::move(first)] {
@@ -201,6 +214,8 @@ void RegisterDocument::LetGo(std::shared_ptr<EarlyRead> early) {
 
 bool RegisterDocument::EarlyReadDone() const { return !m_early || m_early->Done(); }
 
+bool RegisterDocument::ReadStalled() { return m_early && !m_early->Done() && m_early->StillFor() >= m_stallLimit; }
+
 bool RegisterDocument::TakeFirstRows() {
     if (!m_early) return false;
     std::optional<RegisterModel> rows;
@@ -230,14 +245,8 @@ void RegisterDocument::Load(const std::string& path) {
     std::unique_lock<std::mutex> hold(early->slot->mutex);
     // A reading that moves its bytes is waited for however long it takes; one
     // that moves none for the stall limit is a disk that does not answer.
-    uint64_t progress = early->progress->Done();
-    auto movedAt = std::chrono::steady_clock::now();
     while (!early->slot->finished.wait_for(hold, std::chrono::milliseconds(50), [&] { return early->slot->done; })) {
-        const auto now = std::chrono::steady_clock::now();
-        if (const uint64_t done = early->progress->Done(); done != progress) {
-            progress = done;
-            movedAt = now;
-        } else if (now - movedAt >= m_stallLimit) {
+        if (early->StillFor() >= m_stallLimit) {
             hold.unlock();
             m_unreached = true;
             LetGo(std::exchange(m_early, nullptr));

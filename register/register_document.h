@@ -90,6 +90,9 @@ public:
     // Whether a started read has its result, so that Load would not wait, and
     // how far it has come (0 to 99) until then.
     bool EarlyReadDone() const;
+    // Whether a started read has moved no byte for the stall limit: Load then
+    // gives it up at once (a disk that does not answer).
+    bool ReadStalled();
     int ReadPercent() const;
     // The register's first rows, read before the rest, become the rows to
     // show until Fill (true when they did); DropFirstRows takes them away

@@ -167,6 +167,27 @@ constexpr auto kCloseLimit = std::chrono::seconds(3);
 #else
 constexpr auto kCloseLimit = std::chrono::seconds(1);
 #endif
+// A reading that moves nothing for the stall limit (a share whose server
+// stopped) is told as not answering, the window answering all along; the
+// register is looked for again, and its rows come in once the disk answers.
+TEST_F(LoadingTest, AReadingThatMovesNothingIsToldAsNotAnsweringAndItsRowsComeWhenItAnswers) {
+    WriteRegister(SampleRegister(3));
+    auto box = std::make_shared<ShownBox>();
+    const auto start = [&] {
+        StartReading(HeldReading(DefaultRegister()));
+        frame->DocumentForTests().SetDeadline(std::chrono::milliseconds(500));
+        WaitUntil([&] { return box->shown; }, 10000);
+    };
+    wxTEST_DIALOG(start(), ExpectBox(wxID_OK, box));
+    EXPECT_EQ(box->message, "Cannot open file " + (dir / "LOG/REGLIST.CSV") +
+                                ".\nThe disk or the shared folder that holds it does not answer; nothing was read.");
+    EXPECT_FALSE(frame->RegisterLoading());
+    EXPECT_EQ(List()->GetItemCount(), 0);
+    Release();
+    EXPECT_TRUE(WaitUntil([&] { return List()->GetItemCount() == 3; }, 10000));
+    EXPECT_EQ(List()->GetItemText(2, 0), "ID3");
+}
+
 TEST_F(LoadingTest, ClosingDuringALoadEndsCleanly) {
     WriteRegister(SampleRegister(1000));
     for (int run = 0; run < 20; ++run) {
