@@ -285,8 +285,8 @@ for p in "${protocols[@]}"; do
   esac
   # CORV_SHARE_ONLY=turns: only the cases of desks taking turns; =window: only
   # corvman's window on a server that stops answering (not run by default: its
-  # start-up still looks at the register on the window's thread, and a thread
-  # that waits in the kernel on a FUSE client keeps the process from ending).
+  # window comes up and answers, but a thread that waits in the kernel on a FUSE
+  # client keeps the process from ending after its window closed).
   if [ "${CORV_SHARE_ONLY:-}" = window ]; then run_window_cases "$p"; continue; fi
   if [ "${CORV_SHARE_ONLY:-}" = bench ]; then run_store_bench "$p"; continue; fi
   if [ "${CORV_SHARE_ONLY:-}" = wine ]; then run_wine_cases "$p"; continue; fi
