@@ -96,19 +96,31 @@ Replace ReplaceThrough(int& fd, const std::string& tempPath, const std::string& 
         std::string folder, name;
         sys::SplitPath(target, folder, name);
         const std::vector<std::string> before = sys::NamesIn(folder, "rf");
-        if (::ReplaceFileW(wideTarget.c_str(), Wide(tempPath).c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
-                           nullptr, nullptr))
+        // With a backup name ReplaceFile never leaves the register's name empty:
+        // when it cannot finish, both files keep their names, or the old one is
+        // under the backup's (put back here). Without one, a replace whose last
+        // step fails leaves no file under the name (seen under Wine on an SMB
+        // client, where no open file can be renamed).
+        const std::string backupPath = tempPath + ".old";
+        const std::wstring wideBackup = Wide(backupPath);
+        if (::ReplaceFileW(wideTarget.c_str(), Wide(tempPath).c_str(), wideBackup.c_str(),
+                           REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
+            ::DeleteFileW(wideBackup.c_str());
             return Replace::Done;
+        }
         error = ::GetLastError();
-        // ReplaceFile may fail after the file it replaces is gone (the replacement
-        // could not be renamed, as a share under a compatibility layer answers):
-        // the new file then goes into its place at once, and is never removed
-        // while no register is there.
         if (::GetFileAttributesW(wideTarget.c_str()) == INVALID_FILE_ATTRIBUTES) {
-            if (::MoveFileExW(Wide(tempPath).c_str(), wideTarget.c_str(), MOVEFILE_WRITE_THROUGH)) return Replace::Done;
+            // The old register goes back under its name; failing that the new
+            // one goes there. Whatever holds the only copy is never removed.
+            if (::GetFileAttributesW(wideBackup.c_str()) != INVALID_FILE_ATTRIBUTES) {
+                if (::MoveFileExW(wideBackup.c_str(), wideTarget.c_str(), MOVEFILE_WRITE_THROUGH)) return Replace::Busy;
+            } else if (::MoveFileExW(Wide(tempPath).c_str(), wideTarget.c_str(), MOVEFILE_WRITE_THROUGH)) {
+                return Replace::Done;
+            }
             keepTemporary = true;
             return Replace::Failed;
         }
+        ::DeleteFileW(wideBackup.c_str());  // a copy that the register under its name makes needless
         for (const std::string& left : sys::NamesIn(folder, "rf"))
             if (left.size() > 4 && left.compare(left.size() - 4, 4, ".tmp") == 0 &&
                 std::find(before.begin(), before.end(), left) == before.end())
