@@ -56,7 +56,9 @@ struct RegisterDocument::EarlyRead {
         bool done = false;
         std::optional<RegisterModel> firstRows;  // the first screenful, before the rest
         std::optional<Loaded> loaded;
-        std::exception_ptr error;
+        // The error's text, not the error: the reading's thread may let go of
+        // its part of the slot while the owner's catch still reads a shared one.
+        std::optional<std::string> error;
         std::string readPath;  // the path read: the fallback when path names no register
         bool noFile = false;   // no file was there
     };
@@ -82,7 +84,7 @@ struct RegisterDocument::EarlyRead {
     void Post(std::function<void()> first) {
         worker->Post([path = path, fallback = fallback, progress = progress, slot = slot, first = std::move(first)] {
             std::optional<Loaded> loaded;
-            std::exception_ptr error;
+            std::optional<std::string> error;
             bool noFile = false;
             try {
                 GiveWayToTheWindow();
@@ -102,14 +104,17 @@ struct RegisterDocument::EarlyRead {
                 // reached is told, not shown as an empty register.
                 if (noFile && StateOfFolder(read) == FolderState::Unreachable)
                     throw RegisterError(CannotOpen(read) + ".\nThe shared folder that holds it cannot be reached.");
+            } catch (const std::exception& e) {
+                loaded.reset();
+                error = e.what();
             } catch (...) {
                 loaded.reset();
-                error = std::current_exception();
+                error = CannotOpen(path);
             }
             std::lock_guard<std::mutex> hold(slot->mutex);
             slot->noFile = noFile;
             slot->loaded = std::move(loaded);
-            slot->error = error;
+            slot->error = std::move(error);
             slot->done = true;
             slot->finished.notify_all();
         });
@@ -260,7 +265,7 @@ void RegisterDocument::Load(const std::string& path) {
     if (early->slot->error) {
         // Until the register is read, nothing is written where it may be.
         m_unreached = true;
-        std::rethrow_exception(early->slot->error);
+        throw RegisterError(*early->slot->error);
     }
     m_loaded = std::move(*early->slot->loaded);
     early->slot->loaded.reset();
