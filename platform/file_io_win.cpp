@@ -51,14 +51,76 @@ FileIdentity IdentityOfHandle(HANDLE handle) {
     return id;
 }
 
+// The new file's time is set by hand: Windows may stamp a written file again
+// when its handle closes, which would make our own write look like another's.
+bool StampAndFlushHandle(HANDLE handle, FileIdentity& written) {
+    FILETIME now{};
+    ::GetSystemTimePreciseAsFileTime(&now);
+    if (!::SetFileTime(handle, nullptr, nullptr, &now) || !::FlushFileBuffers(handle)) return false;
+    written = IdentityOfHandle(handle);
+    return written.exists;
+}
+
 using sys::Replace;
+
+// Puts the new register under its name by copying the temporary there, for a
+// client that took the old file away and then refused the rename (Wine on an
+// SMB client whose rename over a file removes the target first, and which
+// renames no file that is open: Wine always holds the one it renames). The
+// name was created here, so a copy that fails is removed again; the temporary
+// then holds the only copy and is kept.
+Replace CopyUnderTheName(const std::string& tempPath, const std::wstring& wideTarget, FileIdentity& written,
+                         bool& keepTemporary) {
+    const HANDLE from = ::CreateFileW(Wide(tempPath).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (from == INVALID_HANDLE_VALUE) {
+        keepTemporary = true;
+        return Replace::Failed;
+    }
+    const HANDLE to = ::CreateFileW(wideTarget.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (to == INVALID_HANDLE_VALUE) {
+        const DWORD error = ::GetLastError();
+        ::CloseHandle(from);
+        // Another program put a file there: the next try compares it first.
+        if (error == ERROR_FILE_EXISTS) return Replace::Busy;
+        keepTemporary = true;
+        return Replace::Failed;
+    }
+    std::vector<char> buffer(1 << 20);
+    bool copied = true;
+    for (;;) {
+        DWORD got = 0, put = 0;
+        if (!::ReadFile(from, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) copied = false;
+        if (!copied || got == 0) break;
+        if (!::WriteFile(to, buffer.data(), got, &put, nullptr) || put != got) {
+            copied = false;
+            break;
+        }
+    }
+    copied = copied && StampAndFlushHandle(to, written);
+    ::CloseHandle(from);
+    ::CloseHandle(to);
+    if (!copied) {
+        ::DeleteFileW(wideTarget.c_str());
+        keepTemporary = true;
+        return Replace::Failed;
+    }
+    ::DeleteFileW(Wide(tempPath).c_str());
+    return Replace::Done;
+}
+
+bool TargetIsGone(const std::wstring& wideTarget) {
+    return ::GetFileAttributesW(wideTarget.c_str()) == INVALID_FILE_ATTRIBUTES &&
+           ::GetLastError() == ERROR_FILE_NOT_FOUND;
+}
 
 // Renames the temporary over target, once. The handle's own rename with the
 // POSIX rule replaces a target that others hold open with delete sharing;
 // where the system lacks it (or refuses), the temporary is closed (fd becomes
 // -1) and the classic move is tried, then ReplaceFile.
 Replace ReplaceThrough(int& fd, const std::string& tempPath, const std::string& target, bool& replaceFileTried,
-                       bool& keepTemporary) {
+                       bool& keepTemporary, FileIdentity& written) {
     static std::atomic<bool> exMissing{false};
     const std::wstring wideTarget = Wide(target);
     if (!exMissing && fd >= 0) {
@@ -83,6 +145,7 @@ Replace ReplaceThrough(int& fd, const std::string& tempPath, const std::string& 
     if (::MoveFileExW(Wide(tempPath).c_str(), wideTarget.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return Replace::Done;
     DWORD error = ::GetLastError();
+    if (TargetIsGone(wideTarget)) return CopyUnderTheName(tempPath, wideTarget, written, keepTemporary);
     // A reader that shares everything (another desk's viewer, a backup) keeps
     // the classic move out, but not ReplaceFile, which swaps the contents under
     // the name and keeps the target's attributes. Tried once per write: a
@@ -109,16 +172,13 @@ Replace ReplaceThrough(int& fd, const std::string& tempPath, const std::string& 
             return Replace::Done;
         }
         error = ::GetLastError();
-        if (::GetFileAttributesW(wideTarget.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        if (TargetIsGone(wideTarget)) {
             // The old register goes back under its name; failing that the new
-            // one goes there. Whatever holds the only copy is never removed.
-            if (::GetFileAttributesW(wideBackup.c_str()) != INVALID_FILE_ATTRIBUTES) {
-                if (::MoveFileExW(wideBackup.c_str(), wideTarget.c_str(), MOVEFILE_WRITE_THROUGH)) return Replace::Busy;
-            } else if (::MoveFileExW(Wide(tempPath).c_str(), wideTarget.c_str(), MOVEFILE_WRITE_THROUGH)) {
-                return Replace::Done;
-            }
-            keepTemporary = true;
-            return Replace::Failed;
+            // one is copied there. Whatever holds the only copy is never removed.
+            if (::MoveFileExW(wideBackup.c_str(), wideTarget.c_str(), MOVEFILE_WRITE_THROUGH)) return Replace::Busy;
+            const Replace put = CopyUnderTheName(tempPath, wideTarget, written, keepTemporary);
+            if (put == Replace::Done) ::DeleteFileW(wideBackup.c_str());
+            return put;
         }
         ::DeleteFileW(wideBackup.c_str());  // a copy that the register under its name makes needless
         for (const std::string& left : sys::NamesIn(folder, "rf"))
@@ -428,16 +488,7 @@ bool AtomicFileWriter::Flush() {
     return true;
 }
 
-// The new file's time is set by hand: Windows may stamp a written file again
-// when its handle closes, which would make our own write look like another's.
-static bool StampAndFlush(int fd, FileIdentity& written) {
-    const HANDLE handle = HandleOf(fd);
-    FILETIME now{};
-    ::GetSystemTimePreciseAsFileTime(&now);
-    if (!::SetFileTime(handle, nullptr, nullptr, &now) || !::FlushFileBuffers(handle)) return false;
-    written = IdentityOfHandle(handle);
-    return written.exists;
-}
+static bool StampAndFlush(int fd, FileIdentity& written) { return StampAndFlushHandle(HandleOf(fd), written); }
 
 bool AtomicFileWriter::Commit(const std::function<bool()>& beforeReplace) {
     if (m_fd < 0 || m_failed || !Flush() || !StampAndFlush(m_fd, m_written)) {
@@ -448,7 +499,7 @@ bool AtomicFileWriter::Commit(const std::function<bool()>& beforeReplace) {
     // appender) keeps the replace waiting; it may write meanwhile.
     bool replaceFileTried = false;
     if (!ReplaceWithRetries(
-            beforeReplace, [&] { return ReplaceThrough(m_fd, m_tempPath, m_path, replaceFileTried, m_keepTemporary); }))
+            beforeReplace, [&] { return ReplaceThrough(m_fd, m_tempPath, m_path, replaceFileTried, m_keepTemporary, m_written); }))
         return false;
     if (m_fd >= 0) ::_close(std::exchange(m_fd, -1));
     m_tempPath.clear();
