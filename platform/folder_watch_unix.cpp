@@ -7,39 +7,23 @@
 
 #include <cerrno>
 #include <cstring>
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 #include <utility>
+
+#include "folder_watch_state.h"
 
 namespace corv {
 
-// Shared by the watch and its thread: a thread held up in the folder's lookup
-// (a share whose server stopped) is let go, not waited for, and ends with it.
-struct FolderWatch::Impl {
-    std::mutex mutex;
-    std::condition_variable ended;
-    bool stopped = false, done = false;
-    std::function<void()> onChange;  // called under mutex, never once stopped
+struct FolderWatch::Impl : FolderWatchState {
     int inotify = -1;
     int stop[2] = {-1, -1};  // a pipe: its write end closed tells the thread to end
-    std::thread thread;
 
     ~Impl() {
         for (const int fd : {inotify, stop[0], stop[1]})
             if (fd >= 0) ::close(fd);
     }
-    void Tell() {
-        std::lock_guard<std::mutex> hold(mutex);
-        if (!stopped) onChange();
-    }
 };
 
 namespace {
-
-// How long a watch that goes waits for its thread to end before letting it go.
-constexpr int kLetGoMs = 200;
 
 // Takes what happened without waiting; true when it concerned name's entry.
 bool Drain(int fd, const std::string& name) {
@@ -78,9 +62,7 @@ void Run(std::shared_ptr<FolderWatch::Impl> impl, std::string folder, std::strin
     constexpr uint32_t kMask = IN_CREATE | IN_MOVED_TO | IN_MOVED_FROM | IN_CLOSE_WRITE | IN_MODIFY | IN_DELETE |
                                IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF;
     if (::inotify_add_watch(impl->inotify, folder.c_str(), kMask) >= 0) Watch(impl, name);
-    std::lock_guard<std::mutex> hold(impl->mutex);
-    impl->done = true;
-    impl->ended.notify_all();
+    impl->Ended();
 }
 
 }  // namespace
@@ -99,17 +81,8 @@ FolderWatch::FolderWatch(const std::string& path, std::function<void()> onChange
 
 FolderWatch::~FolderWatch() {
     if (!m_impl) return;
-    std::unique_lock<std::mutex> hold(m_impl->mutex);
-    m_impl->stopped = true;
-    ::close(std::exchange(m_impl->stop[1], -1));  // the read end turns readable: the thread ends
-    // A thread still in the folder's lookup ends by itself once it returns.
-    if (m_impl->ended.wait_for(hold, std::chrono::milliseconds(kLetGoMs), [this] { return m_impl->done; })) {
-        hold.unlock();
-        m_impl->thread.join();
-    } else {
-        hold.unlock();
-        m_impl->thread.detach();
-    }
+    // The pipe's read end turns readable: the thread ends.
+    m_impl->Stop([this] { ::close(std::exchange(m_impl->stop[1], -1)); });
 }
 
 }  // namespace corv

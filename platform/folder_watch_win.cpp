@@ -1,17 +1,21 @@
 #include "folder_watch.h"
 #include "path_text.h"
 
-#include <thread>
+#include <memory>
+#include <utility>
 
+#include "folder_watch_state.h"
 #include "win_text.h"
 
 namespace corv {
 
 // Windows tells a folder's changes through an overlapped read of the folder.
-struct FolderWatch::Impl {
-    HANDLE folder = INVALID_HANDLE_VALUE;
-    HANDLE stop = nullptr;
-    std::thread thread;
+struct FolderWatch::Impl : FolderWatchState {
+    HANDLE stop = nullptr;  // set: the thread ends
+
+    ~Impl() {
+        if (stop) ::CloseHandle(stop);
+    }
 };
 
 namespace {
@@ -21,7 +25,7 @@ bool SameName(std::wstring_view a, std::wstring_view b) {
            CSTR_EQUAL;
 }
 
-void Watch(HANDLE folder, HANDLE stop, std::wstring name, std::function<void()> onChange) {
+void Watch(HANDLE folder, FolderWatch::Impl& impl, const std::wstring& name) {
     const HANDLE done = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
     if (!done) return;
     alignas(DWORD) static thread_local char buffer[32 * 1024];
@@ -32,7 +36,7 @@ void Watch(HANDLE folder, HANDLE stop, std::wstring name, std::function<void()> 
         read.hEvent = done;
         ::ResetEvent(done);
         if (!::ReadDirectoryChangesW(folder, buffer, sizeof buffer, FALSE, kWhat, nullptr, &read, nullptr)) break;
-        const HANDLE waits[2] = {done, stop};
+        const HANDLE waits[2] = {done, impl.stop};
         if (::WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0) {
             ::CancelIoEx(folder, &read);
             DWORD ignored = 0;
@@ -49,9 +53,22 @@ void Watch(HANDLE folder, HANDLE stop, std::wstring name, std::function<void()> 
             if (!entry->NextEntryOffset) break;
             pos += entry->NextEntryOffset;
         }
-        if (concerned) onChange();
+        if (concerned) impl.Tell();
     }
     ::CloseHandle(done);
+}
+
+// The folder is opened here, not by the watch's maker: on a share whose
+// server does not answer that open waits for it.
+void Run(std::shared_ptr<FolderWatch::Impl> impl, std::wstring folder, std::wstring name) {
+    const HANDLE handle = ::CreateFileW(folder.c_str(), FILE_LIST_DIRECTORY,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                       FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+        Watch(handle, *impl, name);
+        ::CloseHandle(handle);
+    }
+    impl->Ended();
 }
 
 }  // namespace
@@ -60,26 +77,17 @@ FolderWatch::FolderWatch(const std::string& path, std::function<void()> onChange
     const auto slash = LastSeparator(path);
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    auto impl = std::make_unique<Impl>();
-    impl->folder = ::CreateFileW(win::Wide(folder).c_str(), FILE_LIST_DIRECTORY,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                 FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr);
-    if (impl->folder == INVALID_HANDLE_VALUE) return;
+    auto impl = std::make_shared<Impl>();
+    impl->onChange = std::move(onChange);
     impl->stop = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    if (!impl->stop) {
-        ::CloseHandle(impl->folder);
-        return;
-    }
-    impl->thread = std::thread(Watch, impl->folder, impl->stop, win::Wide(name), std::move(onChange));
+    if (!impl->stop) return;
+    impl->thread = std::thread(Run, impl, win::Wide(folder), win::Wide(name));
     m_impl = std::move(impl);
 }
 
 FolderWatch::~FolderWatch() {
     if (!m_impl) return;
-    ::SetEvent(m_impl->stop);
-    m_impl->thread.join();
-    ::CloseHandle(m_impl->stop);
-    ::CloseHandle(m_impl->folder);
+    m_impl->Stop([this] { ::SetEvent(m_impl->stop); });
 }
 
 }  // namespace corv
