@@ -190,4 +190,24 @@ run_wine_cases() {
     fail "$p: the Windows desk's lock never showed"
     wait $holder 2>/dev/null
   fi
+  # The other way round: a Linux desk killed with the lock, broken by the
+  # Windows desk (through Wine's file calls) once its mark stood still.
+  fresh
+  "$desk" "$regB" fill 100000 >/dev/null
+  "$desk" "$regB" store LKILLED 1 >/dev/null 2>&1 &
+  holder=$!
+  if wait_lock; then
+    kill -9 $holder
+    wait $holder 2>/dev/null
+    local start=$SECONDS
+    windesk store AFTERLINUX 1 >"$work/a.out"
+    say "$p: a Linux desk killed with the lock: the Windows desk landed after $((SECONDS - start)) s: $(head -c 80 "$work/a.out")"
+    grep -q '^stored' "$work/a.out" && has_row AFTERLINUX1 && whole ||
+      fail "$p: the Windows desk's store after a killed Linux holder failed: $(cat "$work/a.out")"
+    "$desk" "$regB" store SWEEP 1 >/dev/null
+    [ -z "$(leftovers)" ] || fail "$p: left beside the register after the killed Linux holder: $(leftovers | tr '\n' ' ')"
+  else
+    fail "$p: the Linux desk's lock never showed"
+    wait $holder 2>/dev/null
+  fi
 }
