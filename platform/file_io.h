@@ -118,8 +118,9 @@ bool ReplacesOpenFiles(const std::string& path);
 // Makes the system's client of a shared folder ask its server afresh for the
 // file's size and time, which it otherwise keeps for a while (about a second
 // to twenty seconds): another desk's write would stay hidden that long, and a
-// read is cut at the size kept. Nothing is done on a local disk, nor where the
-// system's client asks the server anew at each opening anyway.
+// read is cut at the size kept. Nothing of the file changes (not even its
+// access time). Nothing is done on a local disk, nor where the system's client
+// asks the server anew at each opening anyway.
 void RefreshCachedAttributes(const std::string& path);
 
 // What the system says of the folder that would hold path: there, known not

@@ -203,10 +203,15 @@ void RefreshCachedAttributes(const std::string& path) {
     static const long kCaching[] = {0x65735546, 0x6969,    static_cast<long>(0xFF534D42), static_cast<long>(0xFE534D42),
                                     0x517B,     0x01021997};
     if (std::find(std::begin(kCaching), std::end(kCaching), static_cast<long>(fs.f_type)) == std::end(kCaching)) return;
-    // Setting the access time goes to the server, and the answer brings the
-    // file's present size and time with it; nothing else of the file changes.
-    const timespec times[2] = {{0, UTIME_NOW}, {0, UTIME_OMIT}};
-    ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+    // Nothing of the file may change here: an SFTP client sets both times
+    // whatever it is asked, so touching the access time made the file look
+    // written at every look. Opening it makes such a client ask the server
+    // afresh (it states the file as it opens it), and a forced statx makes the
+    // kernel ask the client instead of answering from what it kept.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd >= 0) ::close(fd);
+    struct statx asked {};
+    ::statx(AT_FDCWD, path.c_str(), AT_STATX_FORCE_SYNC, STATX_BASIC_STATS, &asked);
 }
 
 FileIdentity IdentityOf(const std::string& path) {

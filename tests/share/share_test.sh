@@ -243,6 +243,16 @@ run_cases() {
   say "$p: another desk's row seen after $(( ${seen:-99999} - 1000 )) ms"
   [ -n "$seen" ] && [ "$seen" -lt 3000 ] || fail "$p: another desk's row was not seen within 2 s: $(cat "$work/a.out")"
 
+  # A desk that follows the register (its looks ask the server afresh) leaves
+  # the file alone: its time does not move, so no desk reads it again.
+  local before after
+  before=$(stat -c '%Y %s' "$share_dir/REGLIST.CSV")
+  sleep 1.1  # (a time the server keeps in seconds would show a touch made within the same one)
+  "$desk" "$regA" wait-for NOBODY 3 >/dev/null
+  after=$(stat -c '%Y %s' "$share_dir/REGLIST.CSV")
+  say "$p: the register's time and size before and after a desk followed it for 3 s: $before, $after"
+  [ "$before" = "$after" ] || fail "$p: a desk that only followed the register changed its time or size ($before, then $after)"
+
   # A frozen server: the store ends with its cause, within its deadline.
   local serving
   serving=$(pgrep -P "$server_pid" | tr '\n' ' ')
