@@ -63,6 +63,18 @@ bool StampAndFlushHandle(HANDLE handle, FileIdentity& written) {
 
 using sys::Replace;
 
+// No entry under the name, in a folder that is there.
+bool NameIsFree(const std::wstring& wideTarget) {
+    return ::GetFileAttributesW(wideTarget.c_str()) == INVALID_FILE_ATTRIBUTES &&
+           ::GetLastError() == ERROR_FILE_NOT_FOUND;
+}
+
+bool Gone(const std::wstring& wide) {
+    if (::GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES) return false;
+    const DWORD error = ::GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
 // Puts the new register under its name by copying the temporary there, for a
 // client that took the old file away and then refused the rename (Wine on an
 // SMB client whose rename over a file removes the target first, and which
@@ -106,13 +118,16 @@ Replace CopyUnderTheName(const std::string& tempPath, const std::wstring& wideTa
         keepTemporary = true;
         return Replace::Failed;
     }
-    ::DeleteFileW(Wide(tempPath).c_str());
+    // The client may hold the temporary a moment after its last handle closed
+    // (the close reaches it later), and Wine tells a delete that the client
+    // then refused as done: the temporary is looked for until it is gone.
+    const std::wstring wideTemp = Wide(tempPath);
+    for (int tries = 0; tries < 30; ++tries) {
+        ::DeleteFileW(wideTemp.c_str());
+        if (Gone(wideTemp)) break;
+        ::Sleep(100);
+    }
     return Replace::Done;
-}
-
-bool TargetIsGone(const std::wstring& wideTarget) {
-    return ::GetFileAttributesW(wideTarget.c_str()) == INVALID_FILE_ATTRIBUTES &&
-           ::GetLastError() == ERROR_FILE_NOT_FOUND;
 }
 
 // Renames the temporary over target, once. The handle's own rename with the
@@ -145,7 +160,7 @@ Replace ReplaceThrough(int& fd, const std::string& tempPath, const std::string& 
     if (::MoveFileExW(Wide(tempPath).c_str(), wideTarget.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return Replace::Done;
     DWORD error = ::GetLastError();
-    if (TargetIsGone(wideTarget)) return CopyUnderTheName(tempPath, wideTarget, written, keepTemporary);
+    if (NameIsFree(wideTarget)) return CopyUnderTheName(tempPath, wideTarget, written, keepTemporary);
     // A reader that shares everything (another desk's viewer, a backup) keeps
     // the classic move out, but not ReplaceFile, which swaps the contents under
     // the name and keeps the target's attributes. Tried once per write: a
@@ -172,7 +187,7 @@ Replace ReplaceThrough(int& fd, const std::string& tempPath, const std::string& 
             return Replace::Done;
         }
         error = ::GetLastError();
-        if (TargetIsGone(wideTarget)) {
+        if (NameIsFree(wideTarget)) {
             // The old register goes back under its name; failing that the new
             // one is copied there. Whatever holds the only copy is never removed.
             if (::MoveFileExW(wideBackup.c_str(), wideTarget.c_str(), MOVEFILE_WRITE_THROUGH)) return Replace::Busy;
@@ -226,7 +241,12 @@ Create CreateExclusive(const std::string& path, std::string_view content) {
 
 bool CreateFolder(const std::string& path) { return ::CreateDirectoryW(Wide(path).c_str(), nullptr) != 0; }
 
-bool RemoveFolder(const std::string& path) { return ::RemoveDirectoryW(Wide(path).c_str()) != 0; }
+// Wine tells a removal as done once it asked for it, though the share's
+// client may refuse it at the close: gone means no longer there.
+bool RemoveFolder(const std::string& path) {
+    const std::wstring wide = Wide(path);
+    return ::RemoveDirectoryW(wide.c_str()) != 0 && Gone(wide);
+}
 
 bool RenameFolder(const std::string& from, const std::string& to) {
     return ::MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), 0) != 0;
@@ -244,7 +264,10 @@ bool ReadSmallFile(const std::string& path, std::string& content, size_t limit) 
     return read;
 }
 
-bool RemoveFile(const std::string& path) { return ::DeleteFileW(Wide(path).c_str()) != 0; }
+bool RemoveFile(const std::string& path) {
+    const std::wstring wide = Wide(path);
+    return ::DeleteFileW(wide.c_str()) != 0 && Gone(wide);
+}
 
 bool RenameOver(const std::string& from, const std::string& to) {
     return ::MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), MOVEFILE_REPLACE_EXISTING) != 0;

@@ -171,7 +171,7 @@ run_wine_cases() {
   say "$p: a Windows desk under Wine and a Linux desk, 10 rounds at once: $stored stored, $refused refused, $lost lost; left beside the register: $(leftovers | wc -l)"
   [ $refused = 0 ] || fail "$p: $refused stores of a Windows and a Linux desk refused"
   [ $lost = 0 ] || fail "$p: $lost rows of a Windows and a Linux desk lost"
-  [ -z "$(leftovers)" ] || fail "$p: left beside the register: $(leftovers | tr '\n' ' ')"
+  [ -z "$(leftovers)" ] || fail "$p: left beside the register: $(leftovers | tr '\n' ' ') ($(cd "$share_dir" && ls -lad --full-time $(leftovers) | tr '\n' ' '))"
   # The Windows desk killed while it holds the lock: the Linux desk cannot
   # judge a Wine process by its id, so it waits for the lock's mark to stand
   # still (30 s), then breaks it and lands.
@@ -205,7 +205,7 @@ run_wine_cases() {
     grep -q '^stored' "$work/a.out" && has_row AFTERLINUX1 && whole ||
       fail "$p: the Windows desk's store after a killed Linux holder failed: $(cat "$work/a.out")"
     "$desk" "$regB" store SWEEP 1 >/dev/null
-    [ -z "$(leftovers)" ] || fail "$p: left beside the register after the killed Linux holder: $(leftovers | tr '\n' ' ')"
+    [ -z "$(leftovers)" ] || fail "$p: left beside the register after the killed Linux holder: $(cd "$share_dir" && ls -lad --full-time $(leftovers) | tr '\n' ' ')"
   else
     fail "$p: the Linux desk's lock never showed"
     wait $holder 2>/dev/null
