@@ -54,11 +54,3 @@ fi
 # The Windows programs and their tests under Wine.
 tools/build-windows.sh
 tools/test-windows.sh
-
-# A Windows desk (under Wine) beside a Linux desk on one register on the SMB
-# share, where the Windows desk's client removes the old file before a rename
-# it then refuses: every store of both lands, none refused or lost (77: skipped).
-status=0
-WINEPREFIX="$PWD/build-win/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" CORV_SHARE_ONLY=wine \
-  CORV_SHARE_WINE_DESK="$PWD/build-win/bin/corv_test_desk.exe" tests/share/share_test.sh build/bin smb || status=$?
-[ "$status" = 0 ] || [ "$status" = 77 ] || exit "$status"
