@@ -188,6 +188,9 @@ public:
     bool Raced() const { return m_raced; }
     // The replace was refused all along because another program held the file open.
     bool HeldOpen() const { return m_heldOpen; }
+    // The bytes were lost on their way: the share's client lost its server for
+    // a moment. Nothing was replaced; a new write may go through.
+    bool Interrupted() const { return m_interrupted; }
     const FileIdentity& Written() const { return m_written; }
 
 private:
@@ -208,6 +211,7 @@ private:
     bool m_failed = false;
     bool m_raced = false;
     bool m_heldOpen = false;
+    bool m_interrupted = false;
     bool m_keepTemporary = false;  // it holds the only copy: the register was lost in a failed replace
     FileIdentity m_written;
     std::vector<char> m_buffer;

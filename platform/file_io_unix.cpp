@@ -320,6 +320,7 @@ bool AtomicFileWriter::OpenTemporary(const std::string& folder, const std::strin
 
 bool AtomicFileWriter::Flush() {
     if (!WriteWhole(m_fd, m_buffer.data(), m_used)) {
+        m_interrupted = sys::LostServer();
         m_failed = true;
         return false;
     }
@@ -330,6 +331,7 @@ bool AtomicFileWriter::Flush() {
 bool AtomicFileWriter::Commit(const std::function<bool()>& beforeReplace) {
     struct stat st {};
     if (m_fd < 0 || m_failed || !Flush() || ::fsync(m_fd) != 0 || ::fstat(m_fd, &st) != 0) {
+        if (!m_failed) m_interrupted = sys::LostServer();
         Abort();
         return false;
     }
@@ -348,6 +350,7 @@ bool AtomicFileWriter::Commit(const std::function<bool()>& beforeReplace) {
     // Closed before the rename: a share's server renames no file that is open.
     const int fd = std::exchange(m_fd, -1);
     if (::close(fd) != 0) {
+        m_interrupted = sys::LostServer();
         Abort();
         return false;
     }

@@ -502,6 +502,7 @@ bool AtomicFileWriter::Flush() {
         DWORD put = 0;
         if (!::WriteFile(handle, m_buffer.data() + done, static_cast<DWORD>(m_used - done), &put, nullptr) ||
             put == 0) {
+            m_interrupted = sys::LostServer();
             m_failed = true;
             return false;
         }
@@ -515,6 +516,7 @@ static bool StampAndFlush(int fd, FileIdentity& written) { return StampAndFlushH
 
 bool AtomicFileWriter::Commit(const std::function<bool()>& beforeReplace) {
     if (m_fd < 0 || m_failed || !Flush() || !StampAndFlush(m_fd, m_written)) {
+        if (!m_failed) m_interrupted = sys::LostServer();
         Abort();
         return false;
     }

@@ -17,7 +17,8 @@ namespace corv {
 
 namespace {
 
-// Writes that found the file replaced just before their rename, then give up.
+// Writes of one store (that found the file replaced just before their rename,
+// or whose bytes a share's client lost on their way), then it gives up.
 constexpr int kMaxAttempts = 5;
 // Appends taken into one write just before its rename, then it counts as raced.
 constexpr int kMaxAppendRounds = 20;
@@ -212,6 +213,12 @@ private:
                 continue;
             }
             if (m_job.GivenUp()) throw RegisterError(NotAnswering(m_in.path));
+            if (outcome.interrupted && !lastAttempt) {
+                // Nothing was replaced: written again (the lock is still held)
+                // once the client has had a moment to connect anew.
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                continue;
+            }
             if (outcome.heldOpen)
                 throw RegisterError(
                     CannotCreate(m_in.path) +
@@ -223,7 +230,7 @@ private:
     }
 
     struct Outcome {
-        bool written = false, raced = false, heldOpen = false, lockLost = false;
+        bool written = false, raced = false, heldOpen = false, lockLost = false, interrupted = false;
         RegisterDocument::Seen seen;
         std::string appended;                                 // records another writer appended meanwhile
         std::optional<RegisterDocument::Loaded> writtenInto;  // the replaced file, when it was written into
@@ -276,6 +283,7 @@ private:
         });
         out.raced = writer.Raced() && !m_job.GivenUp() && !out.lockLost;
         out.heldOpen = writer.HeldOpen();
+        out.interrupted = writer.Interrupted();
         if (!out.written) return out;
         // The file as the path shows it now: a share's client may number and
         // time it otherwise than the temporary it was written as.

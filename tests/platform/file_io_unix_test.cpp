@@ -4,19 +4,41 @@
 // system's limit of a name (255 bytes) but a temporary's name, longer by the
 // host and the process, does not. A share's client fails a create the same
 // way for a moment while another desk's lock is placed or taken away beside it.
+// A client that loses its server for a moment fails the flush of a file's
+// bytes with EIO: this program's own fsync stands in for it.
 #include "platform/file_io.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <ctime>
 #include <filesystem>
 #include <string>
 
 #include "platform/file_io_system.h"
+#include "register/register_error.h"
+#include "register_records.h"
 #include "temp_dir.h"
+
+namespace {
+// Flushes of a file's bytes still to fail, as a client that lost its server fails them.
+std::atomic<int> g_failingFlushes{0};
+}  // namespace
+
+extern "C" int fsync(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && g_failingFlushes > 0) {
+        --g_failingFlushes;
+        errno = EIO;
+        return -1;
+    }
+    static const auto system = reinterpret_cast<int (*)(int)>(::dlsym(RTLD_NEXT, "fsync"));
+    return system(fd);
+}
 
 namespace corv {
 namespace {
@@ -92,6 +114,48 @@ TEST(WriterLock, OwnerlessLockFolderWherePlacingFailsIsUnavailable) {
     WriterLock waiting(path, 300);
     EXPECT_FALSE(waiting.Held());
     EXPECT_TRUE(waiting.Unavailable());
+}
+
+// A store whose bytes the client lost on their way is written again and lands;
+// one whose bytes are lost every time leaves the register as it was, and
+// nothing beside it.
+TEST(StoreOnAClientThatLostItsServer, IsWrittenAgainAndTellsWhenItNeverGoesThrough) {
+    using test::Item;
+    using test::Line;
+    const struct {
+        int failing;
+        bool lands;
+    } cases[] = {{1, true}, {3, true}, {1000, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.failing);
+        TempDir dir;
+        const std::string path = dir / "reg.csv";
+        WriteBytes(path, Line("A"));
+        RegisterDocument doc;
+        doc.Load(path);
+        doc.Fill();
+        g_failingFlushes = c.failing;
+        std::string error;
+        try {
+            EXPECT_EQ(doc.Store(Item("MINE"), false), RegisterDocument::StoreOutcome::Stored);
+        } catch (const RegisterError& e) {
+            error = e.what();
+        }
+        g_failingFlushes = 0;
+        if (c.lands) {
+            EXPECT_EQ(error, "");
+            EXPECT_EQ(test::ReadBytes(path), Line("A") + Line("MINE"));
+            EXPECT_FALSE(doc.HasUnwrittenChanges());
+        } else {
+            EXPECT_NE(error.find("nothing was written"), std::string::npos) << error;
+            EXPECT_EQ(test::ReadBytes(path), Line("A"));
+            EXPECT_TRUE(doc.HasUnwrittenChanges());  // kept for the next Save
+        }
+        std::vector<std::string> beside;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+            if (entry.path().filename() != "reg.csv") beside.push_back(entry.path().filename().string());
+        EXPECT_EQ(beside, std::vector<std::string>{});
+    }
 }
 
 }  // namespace
