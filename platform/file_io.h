@@ -14,6 +14,10 @@ namespace sys {
 enum class Replace;
 }
 
+// How long a share's client that lost its server is asked again: it answers
+// every call with a failure for a few seconds while it connects anew.
+inline constexpr int kServerLostMs = 8000;
+
 // True when a file (not a folder) exists at path.
 bool FileExists(const std::string& path);
 
@@ -188,8 +192,8 @@ public:
     bool Raced() const { return m_raced; }
     // The replace was refused all along because another program held the file open.
     bool HeldOpen() const { return m_heldOpen; }
-    // The bytes were lost on their way: the share's client lost its server for
-    // a moment. Nothing was replaced; a new write may go through.
+    // The temporary or its bytes were lost on their way: the share's client
+    // lost its server for a moment. Nothing was replaced; a new write may go through.
     bool Interrupted() const { return m_interrupted; }
     const FileIdentity& Written() const { return m_written; }
 

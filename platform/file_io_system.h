@@ -78,6 +78,5 @@ std::string CreateTemporary(const std::string& folder, const std::string& name,
 // Calls call (true: it succeeded) again while it fails with sys::LostServer(),
 // for up to kServerLostMs: a file is not taken for missing while its share's
 // client connects again. Returns call's last answer.
-inline constexpr int kServerLostMs = 8000;
 bool AskAgainWhileServerLost(const std::function<bool()>& call);
 }  // namespace corv

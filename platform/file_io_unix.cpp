@@ -299,7 +299,10 @@ bool AtomicFileWriter::OpenTemporary(const std::string& folder, const std::strin
             return errno == EEXIST ? sys::Create::Exists : sys::Create::Failed;
         });
     }
-    if (m_fd < 0) return false;
+    if (m_fd < 0) {
+        m_interrupted = sys::LostServer();
+        return false;
+    }
 
     // Keep the mode of the file we replace; a new file gets the usual 0666 less umask.
     struct stat st {};

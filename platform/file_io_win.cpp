@@ -492,6 +492,7 @@ bool AtomicFileWriter::OpenTemporary(const std::string& folder, const std::strin
         ::DeleteFileW(Wide(candidate).c_str());
         return sys::Create::Failed;
     });
+    if (m_fd < 0) m_interrupted = sys::LostServer();
     return m_fd >= 0;
 }
 

@@ -17,8 +17,7 @@ namespace corv {
 
 namespace {
 
-// Writes of one store (that found the file replaced just before their rename,
-// or whose bytes a share's client lost on their way), then it gives up.
+// Writes that found the file replaced just before their rename, then give up.
 constexpr int kMaxAttempts = 5;
 // Appends taken into one write just before its rename, then it counts as raced.
 constexpr int kMaxAppendRounds = 20;
@@ -181,6 +180,7 @@ private:
     void Write() {
         if (m_failure) throw RegisterError(*m_failure);
         if (m_gone) throw RegisterError(CannotCreate(m_in.path) + ".\n" + kNotFound);
+        std::optional<std::chrono::steady_clock::time_point> interruptedSince;
         for (int attempt = 1;; ++attempt) {
             Outcome outcome = WriteOnce();
             if (outcome.lockLost) {
@@ -213,11 +213,16 @@ private:
                 continue;
             }
             if (m_job.GivenUp()) throw RegisterError(NotAnswering(m_in.path));
-            if (outcome.interrupted && !lastAttempt) {
+            if (outcome.interrupted) {
                 // Nothing was replaced: written again (the lock is still held)
-                // once the client has had a moment to connect anew.
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-                continue;
+                // for as long as a client takes to connect anew.
+                const auto now = std::chrono::steady_clock::now();
+                if (!interruptedSince) interruptedSince = now;
+                if (now - *interruptedSince < std::chrono::milliseconds(kServerLostMs)) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                    --attempt;
+                    continue;
+                }
             }
             if (outcome.heldOpen)
                 throw RegisterError(

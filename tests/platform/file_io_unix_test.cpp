@@ -4,17 +4,21 @@
 // system's limit of a name (255 bytes) but a temporary's name, longer by the
 // host and the process, does not. A share's client fails a create the same
 // way for a moment while another desk's lock is placed or taken away beside it.
-// A client that loses its server for a moment fails the flush of a file's
-// bytes with EIO: this program's own fsync stands in for it.
+// A client that loses its server for a moment fails the create of a file or
+// the flush of its bytes with EIO: this program's own open and fsync stand in
+// for it.
+#undef _FORTIFY_SOURCE  // its inline open would stand in the way of this program's own
 #include "platform/file_io.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdarg>
 #include <ctime>
 #include <filesystem>
 #include <string>
@@ -25,9 +29,30 @@
 #include "temp_dir.h"
 
 namespace {
-// Flushes of a file's bytes still to fail, as a client that lost its server fails them.
-std::atomic<int> g_failingFlushes{0};
+// Creates of a temporary file and flushes of a file's bytes still to fail, as
+// a client that lost its server fails them.
+std::atomic<int> g_failingCreates{0}, g_failingFlushes{0};
 }  // namespace
+
+extern "C" int open(const char* path, int flags, ...) {
+    mode_t mode = 0;
+    if ((flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE) {
+        va_list rest;
+        va_start(rest, flags);
+        mode = va_arg(rest, mode_t);
+        va_end(rest);
+    }
+    const std::string_view name(path);
+    const bool temporary = (flags & O_TMPFILE) == O_TMPFILE ||
+                           ((flags & O_EXCL) && name.size() > 4 && name.substr(name.size() - 4) == ".tmp");
+    if (temporary && g_failingCreates > 0) {
+        --g_failingCreates;
+        errno = EIO;
+        return -1;
+    }
+    static const auto system = reinterpret_cast<int (*)(const char*, int, ...)>(::dlsym(RTLD_NEXT, "open"));
+    return system(path, flags, mode);
+}
 
 extern "C" int fsync(int fd) {
     struct stat st {};
@@ -116,32 +141,34 @@ TEST(WriterLock, OwnerlessLockFolderWherePlacingFailsIsUnavailable) {
     EXPECT_TRUE(waiting.Unavailable());
 }
 
-// A store whose bytes the client lost on their way is written again and lands;
-// one whose bytes are lost every time leaves the register as it was, and
-// nothing beside it.
+// A store whose temporary or bytes the client lost on their way is written
+// again and lands; one that is lost every time, for longer than a client takes
+// to connect anew, leaves the register as it was, and nothing beside it.
 TEST(StoreOnAClientThatLostItsServer, IsWrittenAgainAndTellsWhenItNeverGoesThrough) {
     using test::Item;
     using test::Line;
     const struct {
-        int failing;
+        std::atomic<int>& failing;
+        int times;
         bool lands;
-    } cases[] = {{1, true}, {3, true}, {1000, false}};
+    } cases[] = {{g_failingFlushes, 1, true},     {g_failingFlushes, 3, true},  {g_failingFlushes, 1000, false},
+                 {g_failingCreates, 1, true},     {g_failingCreates, 3, true},  {g_failingCreates, 1000, false}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.failing);
+        SCOPED_TRACE(std::string(&c.failing == &g_failingFlushes ? "flush " : "create ") + std::to_string(c.times));
         TempDir dir;
         const std::string path = dir / "reg.csv";
         WriteBytes(path, Line("A"));
         RegisterDocument doc;
         doc.Load(path);
         doc.Fill();
-        g_failingFlushes = c.failing;
+        c.failing = c.times;
         std::string error;
         try {
             EXPECT_EQ(doc.Store(Item("MINE"), false), RegisterDocument::StoreOutcome::Stored);
         } catch (const RegisterError& e) {
             error = e.what();
         }
-        g_failingFlushes = 0;
+        c.failing = 0;
         if (c.lands) {
             EXPECT_EQ(error, "");
             EXPECT_EQ(test::ReadBytes(path), Line("A") + Line("MINE"));
