@@ -22,8 +22,10 @@ class InputFile;
 // zeros for the register.
 class FileMapping {
 public:
-    // Null when the file cannot be mapped (no mapping for its filesystem, too
-    // many mappings at once, an empty file): the caller reads it instead.
+    // Null when the file cannot be mapped (no mapping for its filesystem, a
+    // file served over the network, whose pages a server that stops answering
+    // would hold, too many mappings at once, an empty file): the caller reads
+    // it instead.
     static std::unique_ptr<FileMapping> Map(const InputFile& file, uint64_t size);
     FileMapping(const FileMapping&) = delete;
     FileMapping& operator=(const FileMapping&) = delete;

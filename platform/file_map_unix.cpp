@@ -2,6 +2,7 @@
 
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/vfs.h>
 
 #include <atomic>
 #include <cstdint>
@@ -77,10 +78,35 @@ void ReleaseSlot(int i) {
     g_slots[i].used.store(false);
 }
 
+// A file whose pages come from a server (a FUSE client, NFS, SMB and the
+// like). Such a page can be dropped at any time (the client sees the file
+// change, the system needs memory) and is then fetched again by whoever looks
+// at it: the window's thread, drawing the list, would wait on a server that
+// stopped answering. Read into memory, the register stays on this computer.
+bool ServedOverTheNetwork(int fd) {
+    struct statfs fs {};
+    if (::fstatfs(fd, &fs) != 0) return true;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+        case 0x65735546:  // FUSE
+        case 0x6969:      // NFS
+        case 0x517B:      // SMB
+        case 0xFF534D42:  // CIFS
+        case 0xFE534D42:  // SMB2
+        case 0x01021997:  // 9P
+        case 0x00C36400:  // Ceph
+        case 0x5346414F:  // AFS
+        case 0x73757245:  // Coda
+        case 0x564C:      // NCP
+            return true;
+        default:
+            return false;
+    }
+}
+
 }  // namespace
 
 std::unique_ptr<FileMapping> FileMapping::Map(const InputFile& file, uint64_t size) {
-    if (size == 0 || size > SIZE_MAX || file.m_fd < 0) return nullptr;
+    if (size == 0 || size > SIZE_MAX || file.m_fd < 0 || ServedOverTheNetwork(file.m_fd)) return nullptr;
     InstallGuard();
     const int slot = ClaimSlot();
     if (slot < 0) return nullptr;
