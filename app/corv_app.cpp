@@ -10,6 +10,7 @@
 #include "platform/process.h"
 #include "platform/screen_reader.h"
 #include "platform/spawn.h"
+#include "platform/started_process.h"
 #include "platform/toolkit_start.h"
 #include "program_paths.h"
 #include "shell_service.h"
@@ -29,6 +30,7 @@ bool CorvApp::OnInit() {
                      condition.utf8_str().data(), function.utf8_str().data(), message.utf8_str().data());
     });
     EndToolkitStart();
+    MarkWindowsWithStartedProcess();
     ReadMessageBoxesByTitle();
     SetAppName("corvman");
     SetAppDisplayName(kAppTitle);

@@ -7,9 +7,13 @@
 #include "platform/instance_lock.h"
 #include "platform/process.h"
 #include "platform/spawn.h"
+#include "platform/started_process.h"
 #include "platform/toolkit_start.h"
 
 int main(int argc, char** argv) {
+    // First, before any thread: closing ends the process that was started even
+    // while a thread still waits on a share that does not answer.
+    corv::RunUnderStartedProcess();
     corv::StartHints hints;
     hints.minimized = corv::TakeEnvironmentFlag(corv::kStartMinimizedVariable);
     hints.restartedByHandOver = corv::TakeEnvironmentFlag(corv::kHandOverRestartVariable);

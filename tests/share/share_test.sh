@@ -294,14 +294,13 @@ for p in "${protocols[@]}"; do
     sftp) start_sftp || { fail "sftp: the server or its clients did not start"; continue; } ;;
   esac
   # CORV_SHARE_ONLY=turns: only the cases of desks taking turns; =window: only
-  # corvman's window on a server that stops answering (not run by default: its
-  # window comes up and answers, but a thread that waits in the kernel on a FUSE
-  # client keeps the process from ending after its window closed).
+  # corvman's window on a server that stops answering.
   if [ "${CORV_SHARE_ONLY:-}" = window ]; then run_window_cases "$p"; continue; fi
   if [ "${CORV_SHARE_ONLY:-}" = bench ]; then run_store_bench "$p"; continue; fi
   if [ "${CORV_SHARE_ONLY:-}" = wine ]; then run_wine_cases "$p"; continue; fi
   [ "${CORV_SHARE_ONLY:-}" = turns ] || run_cases "$p"
   run_turn_cases "$p"
+  [ "${CORV_SHARE_ONLY:-}" = turns ] || run_window_cases "$p"
 done
 if [ $failures -eq 0 ]; then say "share tests: all cases passed"; else say "share tests: $failures failures"; fi
 [ $failures -eq 0 ]

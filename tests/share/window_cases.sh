@@ -111,11 +111,20 @@ ended() {
   done
   return 0
 }
-# Each thread still there: its name, its state, where it waits in the kernel,
-# and for one waiting on a FUSE client, the file operation it waits for.
+# The program a started corvman runs in: its child (the started process waits
+# for it; a thread of the program held by the kernel does not hold it).
+program_of() {
+  local child
+  child=$(pgrep -P "$1" -x corvman | head -1)
+  echo "${child:-$1}"
+}
+# Each thread still there, of the started process and of its program: its name,
+# its state, where it waits in the kernel, and for one waiting on a FUSE client,
+# the file operation it waits for.
 threads_of() {
-  local t s op
-  for t in /proc/"$1"/task/*; do
+  local t s op pids=$1
+  [ "$(program_of "$1")" = "$1" ] || pids="$1 $(program_of "$1")"
+  for t in $(for p in $pids; do echo /proc/"$p"/task/*; done); do
     s=$(cat "$t/stat" 2>/dev/null) || continue
     s=${s##*) }
     s=${s%% *}
@@ -129,13 +138,22 @@ waits_on_share() { threads_of "$1" | grep -q 'request_wait_answer'; }
 # Closes corvman's window as an operator does: Alt+F4, and "Yes" to a question
 # about a change still being written. Sets window_gone and closed_after (ms
 # from the last key to the window gone, and to the end of every thread of the
-# process; empty while that is not so 5 s later) and asked (the question's title).
+# process; empty while that is not so 5 s later), asked (the question's title)
+# and left (said when the program it ran was left waiting on the share).
 close_corvman() {  # close_corvman PID
-  local pid=$1 t0 box
-  xdotool windowactivate --sync "$(window_of "$pid")" >/dev/null 2>&1
+  local pid=$1 t0 box program
+  program=$(program_of "$pid")
+  # The key goes to the window in front: made so first (on a busy machine the
+  # window manager may take more than one asking).
+  for t0 in 1 2 3 4 5; do
+    xdotool windowactivate --sync "$(window_of "$pid")" >/dev/null 2>&1
+    [ "$(xdotool getactivewindow 2>/dev/null)" != "$(window_of "$pid")" ] || break
+    sleep 0.2
+  done
   t0=$(ms)
   xdotool key --clearmodifiers alt+F4
   asked=
+  left=
   while has_window "$pid" && [ $(($(ms) - t0)) -lt 5000 ]; do
     box=$(window_of "$pid" Confirm)
     if [ -n "$box" ]; then
@@ -154,6 +172,9 @@ close_corvman() {  # close_corvman PID
     if ended "$pid"; then
       closed_after=$(($(ms) - t0))
       window_gone=${window_gone:-$closed_after}
+      left=
+      [ "$program" = "$pid" ] || ! threads_of "$program" | grep -q request_wait_answer ||
+        left="; its program was left to the system, waiting on the share"
       break
     fi
     [ $(($(ms) - t0)) -lt 5000 ] || break
@@ -162,7 +183,7 @@ close_corvman() {  # close_corvman PID
 }
 close_limit=1500  # a second, and this script's look every 20 ms and xdotool's own start
 check_closed() {  # check_closed PID WHAT
-  say "$p: $2${asked:+ (asked: $asked)}: the window went after ${window_gone:-more than 5000} ms, the process ended after ${closed_after:-more than 5000} ms"
+  say "$p: $2${asked:+ (asked: $asked)}: the window went after ${window_gone:-more than 5000} ms, the process ended after ${closed_after:-more than 5000} ms$left"
   if [ -z "$closed_after" ]; then
     fail "$p: $2: corvman still runs 5 s after it was closed: $(threads_of "$1")"
   elif [ "$closed_after" -gt $close_limit ]; then
