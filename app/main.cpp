@@ -11,9 +11,12 @@
 #include "platform/toolkit_start.h"
 
 int main(int argc, char** argv) {
-    // First, before any thread: closing ends the process that was started even
-    // while a thread still waits on a share that does not answer.
-    corv::RunUnderStartedProcess();
+    const auto paths = corv::ProgramPaths::FromExecutable(corv::ExecutablePath());
+    const std::string registerFile = corv::PeekRegistrationFile(corv::IniFile(paths.SettingsFile), paths);
+    // Before any thread: with its register on a share, closing ends the process
+    // that was started even while a thread still waits on a server that does
+    // not answer.
+    if (corv::OnANetworkFilesystem(registerFile)) corv::RunUnderStartedProcess();
     corv::StartHints hints;
     hints.minimized = corv::TakeEnvironmentFlag(corv::kStartMinimizedVariable);
     hints.restartedByHandOver = corv::TakeEnvironmentFlag(corv::kHandOverRestartVariable);
@@ -22,11 +25,7 @@ int main(int argc, char** argv) {
     // The register is read on the second core while the toolkit starts and the
     // window is built; the window takes it at its place in the start-up order.
     std::shared_ptr<corv::RegisterDocument::EarlyRead> earlyRead;
-    if (!secondInstance) {
-        const auto paths = corv::ProgramPaths::FromExecutable(corv::ExecutablePath());
-        earlyRead = corv::RegisterDocument::StartReading(
-            corv::PeekRegistrationFile(corv::IniFile(paths.SettingsFile), paths), {}, paths.DefaultRegisterFile);
-    }
+    if (!secondInstance) earlyRead = corv::RegisterDocument::StartReading(registerFile, {}, paths.DefaultRegisterFile);
     corv::PrepareToolkitStart();
     wxApp::SetInstance(new corv::CorvApp(secondInstance, hints, std::move(earlyRead)));
     return wxEntry(argc, argv);
