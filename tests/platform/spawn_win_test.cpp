@@ -43,7 +43,9 @@ TEST(WindowsStartProgram, ArgumentsArriveExactlyAsGiven) {
         StartOptions options;
         if (!throughShell) options.extraEnv = {"CORV_TEST_VARIABLE=seen"};
         ASSERT_TRUE(StartProgram(ExecutablePath(), given, options));
-        for (int i = 0; i < 500 && !std::filesystem::exists(test::PathOf(out)); ++i)
+        // Read once it can be: under Wine the file renamed into place may still
+        // be refused to a reader for a moment after its name is there.
+        for (int i = 0; i < 500 && ReadBytes(out).empty(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         std::string expected;
         for (const auto& arg : args) expected += arg + "\n";
