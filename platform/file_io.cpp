@@ -52,6 +52,14 @@ bool AskAgainWhileServerLost(const std::function<bool()>& call) {
     }
 }
 
+bool RemoveUntilGone(const std::string& path, int tries, int pauseMs) {
+    for (int attempt = 0; attempt < tries; ++attempt) {
+        if (sys::RemoveFile(path) || !sys::Exists(path)) return true;
+        sys::PauseMs(pauseMs);
+    }
+    return !sys::Exists(path);
+}
+
 bool ReplacesOpenFiles(const std::string& path) {
     std::string folder, name;
     sys::SplitPath(ResolveWriteTarget(path), folder, name);
@@ -72,7 +80,7 @@ bool ReplacesOpenFiles(const std::string& path) {
             if (!replaces) sys::RemoveFile(over);
         }
         open.Close();
-        for (int attempt = 0; attempt < 50 && !sys::RemoveFile(held) && sys::Exists(held); ++attempt) sys::PauseMs(10);
+        RemoveUntilGone(held, 50, 10);
     }
     std::lock_guard<std::mutex> hold(guard);
     known[folder] = replaces;
@@ -129,7 +137,8 @@ bool AtomicFileWriter::ReplaceWithRetries(const std::function<bool()>& beforeRep
 void AtomicFileWriter::Abort() {
     if (m_fd >= 0) sys::CloseDescriptor(std::exchange(m_fd, -1));
     if (!m_tempPath.empty()) {
-        if (!m_keepTemporary) sys::RemoveFile(m_tempPath);
+        // A temporary given up (a store raced, refused or failed) is never left behind.
+        if (!m_keepTemporary) RemoveUntilGone(m_tempPath, kTemporaryGoneTries, kTemporaryGonePauseMs);
         m_tempPath.clear();
     }
 }

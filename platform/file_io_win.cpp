@@ -118,15 +118,7 @@ Replace CopyUnderTheName(const std::string& tempPath, const std::wstring& wideTa
         keepTemporary = true;
         return Replace::Failed;
     }
-    // The client may hold the temporary a moment after its last handle closed
-    // (the close reaches it later), and Wine tells a delete that the client
-    // then refused as done: the temporary is looked for until it is gone.
-    const std::wstring wideTemp = Wide(tempPath);
-    for (int tries = 0; tries < 30; ++tries) {
-        ::DeleteFileW(wideTemp.c_str());
-        if (Gone(wideTemp)) break;
-        ::Sleep(100);
-    }
+    RemoveUntilGone(tempPath, kTemporaryGoneTries, kTemporaryGonePauseMs);
     return Replace::Done;
 }
 

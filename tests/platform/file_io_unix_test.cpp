@@ -32,6 +32,10 @@ namespace {
 // Creates of a temporary file and flushes of a file's bytes still to fail, as
 // a client that lost its server fails them.
 std::atomic<int> g_failingCreates{0}, g_failingFlushes{0};
+// Removals of a temporary still to be refused, as by a client that holds it.
+std::atomic<int> g_refusedRemovals{0};
+
+bool IsTemporaryName(std::string_view name) { return name.size() > 4 && name.substr(name.size() - 4) == ".tmp"; }
 }  // namespace
 
 extern "C" int open(const char* path, int flags, ...) {
@@ -43,8 +47,7 @@ extern "C" int open(const char* path, int flags, ...) {
         va_end(rest);
     }
     const std::string_view name(path);
-    const bool temporary = (flags & O_TMPFILE) == O_TMPFILE ||
-                           ((flags & O_EXCL) && name.size() > 4 && name.substr(name.size() - 4) == ".tmp");
+    const bool temporary = (flags & O_TMPFILE) == O_TMPFILE || ((flags & O_EXCL) && IsTemporaryName(name));
     if (temporary && g_failingCreates > 0) {
         --g_failingCreates;
         errno = EIO;
@@ -63,6 +66,16 @@ extern "C" int fsync(int fd) {
     }
     static const auto system = reinterpret_cast<int (*)(int)>(::dlsym(RTLD_NEXT, "fsync"));
     return system(fd);
+}
+
+extern "C" int unlink(const char* path) {
+    if (IsTemporaryName(path) && g_refusedRemovals > 0) {
+        --g_refusedRemovals;
+        errno = EBUSY;
+        return -1;
+    }
+    static const auto system = reinterpret_cast<int (*)(const char*)>(::dlsym(RTLD_NEXT, "unlink"));
+    return system(path);
 }
 
 namespace corv {
@@ -178,6 +191,31 @@ TEST(StoreOnAClientThatLostItsServer, IsWrittenAgainAndTellsWhenItNeverGoesThrou
             EXPECT_EQ(test::ReadBytes(path), Line("A"));
             EXPECT_TRUE(doc.HasUnwrittenChanges());  // kept for the next Save
         }
+        std::vector<std::string> beside;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+            if (entry.path().filename() != "reg.csv") beside.push_back(entry.path().filename().string());
+        EXPECT_EQ(beside, std::vector<std::string>{});
+    }
+}
+
+// A store given up at the last comparison (another writer came first) takes
+// its temporary away although the client refuses the removal for a moment.
+TEST(StoreGivenUpAtTheRename, LeavesNoTemporaryWhenItsRemovalIsRefusedForAMoment) {
+    for (const int refused : {0, 1, 5}) {
+        SCOPED_TRACE("removal refused " + std::to_string(refused) + " times");
+        TempDir dir;
+        const std::string path = dir / "reg.csv";
+        WriteBytes(path, "old\n");
+        {
+            AtomicFileWriter writer(path);
+            ASSERT_TRUE(writer.Open());
+            ASSERT_TRUE(writer.Write("new\n"));
+            g_refusedRemovals = refused;
+            EXPECT_FALSE(writer.Commit([] { return false; }));
+            EXPECT_EQ(g_refusedRemovals, 0) << "the removal was not asked again";
+            g_refusedRemovals = 0;
+        }
+        EXPECT_EQ(test::ReadBytes(path), "old\n");
         std::vector<std::string> beside;
         for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
             if (entry.path().filename() != "reg.csv") beside.push_back(entry.path().filename().string());
