@@ -77,10 +77,10 @@ bool ReplacesOpenFiles(const std::string& path) {
         InputFile open;
         if (open.Open(held) && sys::CreateExclusive(over, "2") == sys::Create::Made) {
             replaces = sys::RenameOver(over, held);
-            if (!replaces) sys::RemoveFile(over);
+            if (!replaces) RemoveUntilGone(over, kTemporaryGoneTries, kTemporaryGonePauseMs);
         }
         open.Close();
-        RemoveUntilGone(held, 50, 10);
+        RemoveUntilGone(held, kTemporaryGoneTries, kTemporaryGonePauseMs);
     }
     std::lock_guard<std::mutex> hold(guard);
     known[folder] = replaces;
