@@ -54,3 +54,10 @@ fi
 # The Windows programs and their tests under Wine.
 tools/build-windows.sh
 tools/test-windows.sh
+
+# A Windows desk under Wine beside a Linux desk on one register of the SMB share
+# (the same servers as the share test above; skipped where it is skipped).
+status=0
+CORV_SHARE_ONLY=wine CORV_SHARE_WINE_DESK="$PWD/build-win/bin/corv_test_desk.exe" WINEPREFIX="$PWD/build-win/wine-prefix" \
+  WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" xvfb-run -a bash tests/share/share_test.sh build/bin smb || status=$?
+[ "$status" -eq 0 ] || [ "$status" -eq 77 ]
