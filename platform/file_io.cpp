@@ -27,6 +27,8 @@ constexpr int kOwnLockTimeoutMs = 10000;
 // long, every kReplacePauseMs, before the write fails.
 constexpr int kReplaceRetryMs = 10000;
 constexpr int kReplacePauseMs = 50;
+// A file removed is looked for until it is gone for up to 3 s.
+constexpr int kGoneTries = 30, kGonePauseMs = 100;
 
 }  // namespace
 
@@ -52,10 +54,10 @@ bool AskAgainWhileServerLost(const std::function<bool()>& call) {
     }
 }
 
-bool RemoveUntilGone(const std::string& path, int tries, int pauseMs) {
-    for (int attempt = 0; attempt < tries; ++attempt) {
+bool RemoveUntilGone(const std::string& path) {
+    for (int attempt = 0; attempt < kGoneTries; ++attempt) {
         if (sys::RemoveFile(path) || !sys::Exists(path)) return true;
-        sys::PauseMs(pauseMs);
+        sys::PauseMs(kGonePauseMs);
     }
     return !sys::Exists(path);
 }
@@ -77,10 +79,10 @@ bool ReplacesOpenFiles(const std::string& path) {
         InputFile open;
         if (open.Open(held) && sys::CreateExclusive(over, "2") == sys::Create::Made) {
             replaces = sys::RenameOver(over, held);
-            if (!replaces) RemoveUntilGone(over, kTemporaryGoneTries, kTemporaryGonePauseMs);
+            if (!replaces) RemoveUntilGone(over);
         }
         open.Close();
-        RemoveUntilGone(held, kTemporaryGoneTries, kTemporaryGonePauseMs);
+        RemoveUntilGone(held);
     }
     std::lock_guard<std::mutex> hold(guard);
     known[folder] = replaces;
@@ -138,7 +140,7 @@ void AtomicFileWriter::Abort() {
     if (m_fd >= 0) sys::CloseDescriptor(std::exchange(m_fd, -1));
     if (!m_tempPath.empty()) {
         // A temporary given up (a store raced, refused or failed) is never left behind.
-        if (!m_keepTemporary) RemoveUntilGone(m_tempPath, kTemporaryGoneTries, kTemporaryGonePauseMs);
+        if (!m_keepTemporary) RemoveUntilGone(m_tempPath);
         m_tempPath.clear();
     }
 }

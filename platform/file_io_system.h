@@ -79,10 +79,8 @@ std::string CreateTemporary(const std::string& folder, const std::string& name,
 // for up to kServerLostMs: a file is not taken for missing while its share's
 // client connects again. Returns call's last answer.
 bool AskAgainWhileServerLost(const std::function<bool()>& call);
-// Removes the file and looks until it is gone, up to tries times pauseMs apart:
-// a share's client may still hold a file a moment after its last handle closed
-// and refuse its removal then, which Wine tells as done. True when it is gone.
-bool RemoveUntilGone(const std::string& path, int tries, int pauseMs);
-// How long a written temporary is looked for after its removal: 3 s.
-inline constexpr int kTemporaryGoneTries = 30, kTemporaryGonePauseMs = 100;
+// Removes the file and looks until it is gone, for up to 3 s: a share's client
+// may still hold a file a moment after its last handle closed and refuse its
+// removal then, which Wine tells as done. True when it is gone.
+bool RemoveUntilGone(const std::string& path);
 }  // namespace corv

@@ -118,7 +118,7 @@ Replace CopyUnderTheName(const std::string& tempPath, const std::wstring& wideTa
         keepTemporary = true;
         return Replace::Failed;
     }
-    RemoveUntilGone(tempPath, kTemporaryGoneTries, kTemporaryGonePauseMs);
+    RemoveUntilGone(tempPath);
     return Replace::Done;
 }
 
