@@ -54,12 +54,11 @@ bool AskAgainWhileServerLost(const std::function<bool()>& call) {
     }
 }
 
-bool RemoveUntilGone(const std::string& path) {
+void RemoveUntilGone(const std::string& path) {
     for (int attempt = 0; attempt < kGoneTries; ++attempt) {
-        if (sys::RemoveFile(path) || !sys::Exists(path)) return true;
+        if (sys::RemoveFile(path) || !sys::Exists(path)) return;
         sys::PauseMs(kGonePauseMs);
     }
-    return !sys::Exists(path);
 }
 
 bool ReplacesOpenFiles(const std::string& path) {

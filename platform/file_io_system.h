@@ -81,6 +81,6 @@ std::string CreateTemporary(const std::string& folder, const std::string& name,
 bool AskAgainWhileServerLost(const std::function<bool()>& call);
 // Removes the file and looks until it is gone, for up to 3 s: a share's client
 // may still hold a file a moment after its last handle closed and refuse its
-// removal then, which Wine tells as done. True when it is gone.
-bool RemoveUntilGone(const std::string& path);
+// removal then, which Wine tells as done.
+void RemoveUntilGone(const std::string& path);
 }  // namespace corv
