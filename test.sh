@@ -3,10 +3,19 @@
 # under AddressSanitizer and UndefinedBehaviorSanitizer, those that run threads
 # under ThreadSanitizer, the window and process tests under Xvfb; then the
 # Windows programs, cross-built, and their tests under Wine (the first run
-# builds wxWidgets for Windows into a cache outside the clone: about 20 minutes).
+# builds wxWidgets for Windows into a cache outside the clone, beside the Linux
+# stages).
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/install-deps.sh test
+
+# wxWidgets for Windows is built beside the Linux stages the first time (about 20
+# minutes on 2 cores), at the lowest priority so that their tests keep the
+# machine; the Windows stage takes it from the cache, or waits for it there.
+wx_log=$(mktemp)
+setsid nice -n 19 ionice -c 3 tools/build-wx-msw.sh >"$wx_log" 2>&1 &
+wx_build=$!
+trap 'kill -- -$wx_build 2>/dev/null || true; rm -f "$wx_log"' EXIT
 
 # The builds are the presets of CMakePresets.json.
 cmake --preset linux >/dev/null
@@ -51,7 +60,9 @@ fi
 # (a program connecting during such a restart cannot start).
 (cd build && xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --output-on-failure)
 
-# The Windows programs and their tests under Wine.
+# The Windows programs and their tests under Wine (a failed build of wxWidgets
+# above is made again here, where its errors show).
+wait "$wx_build" || true
 tools/build-windows.sh
 tools/test-windows.sh
 
