@@ -1,4 +1,5 @@
 #include "started_process.h"
+#include "mount_table.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -7,14 +8,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 namespace corv {
 
@@ -87,68 +86,13 @@ bool FirstThread(pid_t program, char& state, int& status) {
     }
 }
 
-// A mount point as the table writes it: space, tab, line end and backslash in octal.
-std::string Unescaped(const std::string& field) {
-    std::string out;
-    for (size_t i = 0; i < field.size(); ++i) {
-        const bool octal = field[i] == '\\' && i + 3 < field.size() &&
-                           std::all_of(field.begin() + i + 1, field.begin() + i + 4,
-                                       [](char c) { return c >= '0' && c <= '7'; });
-        if (octal) {
-            out += static_cast<char>(std::stoi(field.substr(i + 1, 3), nullptr, 8));
-            i += 3;
-        } else {
-            out += field[i];
-        }
-    }
-    return out;
-}
-
-bool NetworkType(const std::string& type) {
-    // FUSE clients (sshfs, smbnetfs, ...) but not a FUSE driver of a local disk.
-    if (type == "fuse" || type.rfind("fuse.", 0) == 0) return true;
-    for (const char* network : {"nfs", "nfs4", "cifs", "smb3", "smbfs", "9p", "ceph", "afs", "coda", "ncpfs"})
-        if (type == network) return true;
-    return false;
-}
-
 }  // namespace
 
-bool OnANetworkFilesystem(const std::string& path, std::istream& mounts) {
-    std::error_code error;
-    const std::filesystem::path where = std::filesystem::absolute(path, error).lexically_normal();
-    if (error) return false;
-    // The mount that holds the path is the last-mounted one at its longest
-    // leading folder: the table lists mounts in the order they were made.
-    size_t longest = 0;
-    bool network = false;
-    std::string line;
-    while (std::getline(mounts, line)) {
-        std::istringstream fields(line);
-        std::string id, parent, device, root, point, field;
-        if (!(fields >> id >> parent >> device >> root >> point)) continue;
-        while (fields >> field && field != "-") {
-        }
-        std::string type;
-        if (!(fields >> type)) continue;
-        const std::filesystem::path mount = std::filesystem::path(Unescaped(point)).lexically_normal();
-        auto m = mount.begin();
-        auto w = where.begin();
-        for (; m != mount.end() && w != where.end() && (*m == *w || m->empty()); ++m, ++w) {
-        }
-        if (m != mount.end() && !m->empty()) continue;  // not a leading folder of the path
-        const size_t length = mount.native().size();
-        if (length >= longest) {
-            longest = length;
-            network = NetworkType(type);
-        }
-    }
-    return network;
-}
-
 bool OnANetworkFilesystem(const std::string& path) {
+    std::error_code error;
+    const std::filesystem::path where = std::filesystem::absolute(path, error);
     std::ifstream mounts("/proc/self/mountinfo");
-    return mounts && OnANetworkFilesystem(path, mounts);
+    return !error && mounts && MountedOverTheNetwork(where.string(), mounts);
 }
 
 void RunUnderStartedProcess() {
