@@ -210,4 +210,6 @@ run_wine_cases() {
     fail "$p: the Linux desk's lock never showed"
     wait $holder 2>/dev/null
   fi
+  # The program itself, built beside the desk.
+  run_wine_window_cases "$p" "${wdesk%/*}/corvman.exe"
 }

@@ -96,8 +96,15 @@ stop_window_programs() {
   fi
 }
 
+# A window of corvman by its process (on Linux the started one marks it), or
+# under Wine (wine_windows set), where each window carries the id of the
+# process that made it, by its title alone: one corvman.exe runs at a time.
 window_of() {  # window_of PID [TITLE]
-  xdotool search --all --onlyvisible --pid "$1" --name "^${2:-Corvane Manager}\$" 2>/dev/null | head -1
+  if [ -n "${wine_windows:-}" ]; then
+    xdotool search --all --onlyvisible --name "^${2:-Corvane Manager}\$" 2>/dev/null | head -1
+  else
+    xdotool search --all --onlyvisible --pid "$1" --name "^${2:-Corvane Manager}\$" 2>/dev/null | head -1
+  fi
 }
 has_window() { [ -n "$(window_of "$@")" ]; }
 window_or_end() { has_window "$1" || ended "$1"; }
@@ -113,9 +120,15 @@ ended() {
 }
 # The program a started corvman runs in: its child (the started process waits
 # for it; a thread of the program held by the kernel does not hold it).
+# Under Wine the program is no child of the started process (Wine starts it):
+# the newest corvman.exe that runs as a Windows path, one started at a time.
 program_of() {
   local child
-  child=$(pgrep -P "$1" -x corvman | head -1)
+  if [ -n "${wine_windows:-}" ]; then
+    child=$(pgrep -n -f '^[A-Z]:.*\\wine\\corvman\.exe')
+  else
+    child=$(pgrep -P "$1" -x corvman | head -1)
+  fi
   echo "${child:-$1}"
 }
 # Each thread still there, of the started process and of its program: its name,
@@ -309,4 +322,62 @@ run_window_cases() {
   stop_window_programs
   rm -f "$share_dir/WINDOW.CSV"
   sleep 2
+}
+
+# corvman.exe (the Windows build under Wine) with its register on desk A's
+# mount, seen as drive Z:, on a server that stops answering: closed, the
+# process started ends within a second while its program is left waiting on
+# the share, and the next start shows a window of its own. Wine's own
+# processes (its server and services) stay for the prefix's later users.
+start_wine_corvman() {  # start_wine_corvman: sets corvman_pid
+  wine "$gui/wine/corvman.exe" >>"$gui/wine.out" 2>&1 &
+  corvman_pid=$!
+  window_pids+=($!)
+}
+# Every process of a corvman.exe of this test (Wine names a process by the
+# Windows program it runs), the programs left waiting on the share among them.
+wine_corvmans() { pgrep -f '^[A-Z]:.*\\wine\\corvman\.exe|wine/corvman\.exe' || true; }
+end_wine_corvmans() {
+  local pid
+  for pid in $(wine_corvmans); do
+    kill "$pid" 2>/dev/null
+    wait_for 20 ended "$pid" || kill -9 "$pid" 2>/dev/null
+  done
+}
+run_wine_window_cases() {
+  local p=$1 program=$2 first second
+  if [ -n "$window_skip" ]; then
+    say "$p: corvman.exe on a stopped server: skipped ($window_skip)"
+    return
+  fi
+  start_window_manager
+  wine_windows=1
+  fresh
+  "$desk" "$regA" store W 3 >/dev/null
+  mkdir -p "$gui/wine"
+  cp "$program" "$gui/wine/corvman.exe"
+  printf '[RegistrationFile]\r\nFileName=Z:%s\r\n' "$(printf '%s' "$regA" | tr / '\\')" >"$gui/wine/CORVMAN.INI"
+  start_wine_corvman
+  first=$corvman_pid
+  if wait_window $first "corvman.exe, server running"; then
+    sleep 2  # its rows read
+    stop_server
+    if wait_for 5 waits_on_share $first; then
+      say "$p: server stopped under a running corvman.exe: its look for changes waits on the share"
+    else
+      fail "$p: server stopped under a running corvman.exe: nothing of it waits on the share: $(threads_of $first)"
+    fi
+    close_corvman $first
+    check_closed $first "corvman.exe closed while its look for changes waits"
+    start_wine_corvman
+    second=$corvman_pid
+    if wait_window $second "corvman.exe started again, the server still stopped"; then
+      close_corvman $second
+      check_closed $second "corvman.exe closed while its reading waits"
+    fi
+  fi
+  share_answers
+  end_wine_corvmans
+  wine_windows=
+  stop_window_programs
 }
