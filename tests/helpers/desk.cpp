@@ -8,7 +8,7 @@
 //   corv_test_desk <register> wait-for <ID> <seconds>     follows the file until a row with the ID appears
 //   corv_test_desk <register> store-when <ID> <flag file>  loads, then stores the ID once the flag file is there
 //                                                         (a window open while its share goes away)
-// Prints "stored" (a store: "after N ms" from the end of its load), "deleted", "seen after N ms", or "error after N ms:
+// Prints "stored" (a store: "after N ms" from the end of its load), "deleted", "seen after N ms, at <ms since 1970>", or "error after N ms:
 // <message>" (after "Waiting for USER on HOST to finish storing…" when a store waited its turn) (exit 1). The deadline
 // of each file step is CORV_DESK_DEADLINE_MS (default 15000).
 #include <chrono>
@@ -89,7 +89,10 @@ int main(int argc, char** argv) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
                 doc.ReloadIfChanged();
             }
-            std::printf("seen after %ld ms\n", Ms(start));
+            // The wall clock too, so that a script can tell the wait from the moment another desk's store ended.
+            const auto now = std::chrono::system_clock::now().time_since_epoch();
+            std::printf("seen after %ld ms, at %lld\n", Ms(start),
+                        static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count()));
         } else {
             return 2;
         }

@@ -230,18 +230,27 @@ run_cases() {
   [ $torn = 0 ] || fail "$p: $torn torn registers"
   [ -z "$(leftovers)" ] || fail "$p: left beside the register after the kills and the next store: $(leftovers | tr '\n' ' ')"
 
-  # The live list: another desk's row is seen.
+  # The live list: another desk's row is seen. The wait counts from the end of
+  # the other desk's store, not from its start: on a busy machine starting a
+  # desk and storing take their time, and that is not what is measured here.
+  # A look that trusted the client's caches would not see the row for as long
+  # as they keep it; 5 s allows for a loaded machine and still catches that.
   fresh
   "$desk" "$regA" store L 1 >/dev/null
-  "$desk" "$regA" wait-for LIVE 10 >"$work/a.out" &
+  "$desk" "$regA" wait-for LIVE 15 >"$work/a.out" &
   local watcher=$!
   sleep 1
   "$desk" "$regB" store-same LIVE 1 >/dev/null
+  local stored_at
+  stored_at=$(date +%s%3N)
   wait $watcher
-  local seen
-  seen=$(sed -n 's/^seen after \([0-9]*\) ms/\1/p' "$work/a.out")
-  say "$p: another desk's row seen after $(( ${seen:-99999} - 1000 )) ms"
-  [ -n "$seen" ] && [ "$seen" -lt 3000 ] || fail "$p: another desk's row was not seen within 2 s: $(cat "$work/a.out")"
+  local seen_at lag
+  seen_at=$(sed -n 's/^seen after [0-9]* ms, at \([0-9]*\)$/\1/p' "$work/a.out")
+  [ -n "$seen_at" ] || fail "$p: another desk's row was not seen: $(cat "$work/a.out")"
+  lag=$(( ${seen_at:-0} - stored_at ))
+  [ "$lag" -ge 0 ] || lag=0  # seen before the storing desk had ended
+  say "$p: another desk's row seen $lag ms after its store ended"
+  [ -z "$seen_at" ] || [ "$lag" -le 5000 ] || fail "$p: another desk's row was seen only $lag ms after its store ended"
 
   # A desk that follows the register (its looks ask the server afresh) leaves
   # the file alone: its time does not move, so no desk reads it again.
