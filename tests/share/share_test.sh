@@ -246,11 +246,14 @@ run_cases() {
   wait $watcher
   local seen_at lag
   seen_at=$(sed -n 's/^seen after [0-9]* ms, at \([0-9]*\)$/\1/p' "$work/a.out")
-  [ -n "$seen_at" ] || fail "$p: another desk's row was not seen: $(cat "$work/a.out")"
-  lag=$(( ${seen_at:-0} - stored_at ))
-  [ "$lag" -ge 0 ] || lag=0  # seen before the storing desk had ended
-  say "$p: another desk's row seen $lag ms after its store ended"
-  [ -z "$seen_at" ] || [ "$lag" -le 5000 ] || fail "$p: another desk's row was seen only $lag ms after its store ended"
+  if [ -z "$seen_at" ]; then
+    fail "$p: another desk's row was not seen: $(cat "$work/a.out")"
+  else
+    lag=$(( seen_at - stored_at ))
+    [ "$lag" -ge 0 ] || lag=0  # seen before the storing desk had ended
+    say "$p: another desk's row seen $lag ms after its store ended"
+    [ "$lag" -le 5000 ] || fail "$p: another desk's row was seen only $lag ms after its store ended"
+  fi
 
   # A desk that follows the register (its looks ask the server afresh) leaves
   # the file alone: its time does not move, so no desk reads it again.
