@@ -8,9 +8,9 @@
 //   corv_test_desk <register> wait-for <ID> <seconds>     follows the file until a row with the ID appears
 //   corv_test_desk <register> store-when <ID> <flag file>  loads, then stores the ID once the flag file is there
 //                                                         (a window open while its share goes away)
-// Prints "stored" (a store: "after N ms" from the end of its load), "deleted", "seen after N ms, at <ms since 1970>", or "error after N ms:
-// <message>" (after "Waiting for USER on HOST to finish storing…" when a store waited its turn) (exit 1). The deadline
-// of each file step is CORV_DESK_DEADLINE_MS (default 15000).
+// Prints "stored" (a store: "after N ms" from the end of its load), "deleted", "seen after N ms, at <ms since 1970>",
+// or "error after N ms: <message>" (after "Waiting for USER on HOST to finish storing…" when a store waited its turn)
+// (exit 1). The deadline of each file step is CORV_DESK_DEADLINE_MS (default 15000).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
