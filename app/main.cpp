@@ -25,7 +25,9 @@ int main(int argc, char** argv) {
     // The register is read on the second core while the toolkit starts and the
     // window is built; the window takes it at its place in the start-up order.
     std::shared_ptr<corv::RegisterDocument::EarlyRead> earlyRead;
-    if (!secondInstance) earlyRead = corv::RegisterDocument::StartReading(registerFile, {}, paths.DefaultRegisterFile);
+    if (!secondInstance)
+        earlyRead = corv::RegisterDocument::StartReading(registerFile, {}, paths.DefaultRegisterFile,
+                                                         corv::GiveWayToTheWindow);
     corv::PrepareToolkitStart();
     wxApp::SetInstance(new corv::CorvApp(secondInstance, hints, std::move(earlyRead)));
     return wxEntry(argc, argv);

@@ -30,6 +30,8 @@ namespace corv {
 TFormMain::TFormMain(const StartupContext& context)
     : wxFrame(nullptr, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxDEFAULT_FRAME_STYLE, "TFormMain"),
       m_context(context) {
+    // A reading of the whole register leaves the processor to the window first.
+    m_document.onReadingStarts = GiveWayToTheWindow;
     if (!m_context.secondInstance) {
         // The register is read on the second core while the window is built
         // (from main(), before the toolkit started, in the program itself).

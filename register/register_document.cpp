@@ -9,7 +9,6 @@
 
 #include "change_job.h"
 #include "content_digest.h"
-#include "platform/toolkit_start.h"
 #include "register_error.h"
 
 namespace corv {
@@ -81,13 +80,14 @@ struct RegisterDocument::EarlyRead {
         return now - movedAt;
     }
 
-    void Post(std::function<void()> first) {
-        worker->Post([path = path, fallback = fallback, progress = progress, slot = slot, first = std::move(first)] {
+    void Post(std::function<void()> first, std::function<void()> starts) {
+        worker->Post([path = path, fallback = fallback, progress = progress, slot = slot, first = std::move(first),
+                      starts = std::move(starts)] {
             std::optional<Loaded> loaded;
             std::optional<std::string> error;
             bool noFile = false;
             try {
-                GiveWayToTheWindow();
+                if (starts) starts();
                 const std::string read = !fallback.empty() && NamesNoRegister(path) ? fallback : path;
                 {
                     std::lock_guard<std::mutex> hold(slot->mutex);
@@ -187,12 +187,13 @@ bool RegisterDocument::NamesNoRegister(const std::string& path) {
 
 std::shared_ptr<RegisterDocument::EarlyRead> RegisterDocument::StartReading(const std::string& path,
                                                                             std::function<void()> first,
-                                                                            const std::string& fallback) {
+                                                                            const std::string& fallback,
+                                                                            std::function<void()> starts) {
     auto early = std::make_shared<EarlyRead>();
     early->path = path;
     early->fallback = fallback;
     early->worker = std::make_shared<RegisterWorker>();
-    early->Post(std::move(first));
+    early->Post(std::move(first), std::move(starts));
     return early;
 }
 
@@ -203,7 +204,7 @@ void RegisterDocument::StartLoading(const std::string& path, const std::string& 
     early->path = path;
     early->fallback = fallback;
     early->worker = m_worker;
-    early->Post({});
+    early->Post({}, onReadingStarts);
     m_early = std::move(early);
 }
 

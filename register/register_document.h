@@ -58,6 +58,10 @@ public:
     // "Waiting for USER on HOST to finish storing…", and with "" when it no
     // longer waits.
     std::function<void(const std::string& message)> onWaitingForLock;
+    // Called on the reading's thread as a reading of the whole register starts:
+    // a window lets it give way to the window's thread there. The core itself
+    // never waits for a window (a program without one would wait for nothing).
+    std::function<void()> onReadingStarts;
     // Called on the worker's thread when an outcome waits for Deliver().
     void SetWake(std::function<void()> wake);
     // A job that moves no byte for this long is given up (or, past its
@@ -78,10 +82,12 @@ public:
     // The same before the document exists, for a program's first moments: the
     // read runs on a worker of its own, which the document takes over with
     // TakeEarlyRead. first, when given, runs on that thread once the first
-    // rows are read, before the rest (a test holds a reading there).
+    // rows are read, before the rest (a test holds a reading there); starts,
+    // when given, runs there before anything is read (see onReadingStarts).
     struct EarlyRead;
     static std::shared_ptr<EarlyRead> StartReading(const std::string& path, std::function<void()> first = {},
-                                                   const std::string& fallback = {});
+                                                   const std::string& fallback = {},
+                                                   std::function<void()> starts = {});
     // No path, or no file at it in a folder that can be reached. A folder that
     // cannot be reached (a share whose server is down) keeps its path: the
     // load tells the operator, and the setting still names the team's register.
