@@ -1,8 +1,15 @@
 // A store killed at any moment leaves the old register or the new one, whole,
 // and no temporary file that outlives the next start.
+//
+// The saver is this program started again and killed: at each step of a store
+// where a fault would show (held there by the store's own hook until the kill),
+// then at a few moments drawn at random. For a long run of random kills:
+//   CORV_CRASH_KILLS=300 test_crash
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <random>
 #include <thread>
 
@@ -13,6 +20,9 @@
 
 namespace corv {
 namespace {
+
+// Large enough that a store writes several buffers' worth.
+constexpr int kRecords = 30000;
 
 std::string Register(int records, const std::string& note) {
     std::string text;
@@ -32,6 +42,9 @@ RegistrationItem Edited(const std::string& note) {
     return item;
 }
 
+// The saver's stores alternate between two notes of the first row, this one first.
+const char* NoteOfStore(int store) { return store % 2 ? "a" : "b, longer"; }
+
 // The register after the first row was stored with this note.
 std::string StoredWith(const std::string& before, const std::string& note) {
     RegisterModel model;
@@ -42,57 +55,132 @@ std::string StoredWith(const std::string& before, const std::string& note) {
 
 constexpr const char* kStoreForEver = "--store-for-ever";
 
+using Step = RegisterDocument::ReplaceStep;
+const char* NameOf(Step step) {
+    switch (step) {
+    case Step::WhileWriting: return "WhileWriting";
+    case Step::BeforeCheck: return "BeforeCheck";
+    case Step::BeforeRename: return "BeforeRename";
+    }
+    return "";
+}
+
 // The program started again as the saver: it loads the register, says so in
-// the ready file, and stores for ever, until it is killed.
-[[noreturn]] void StoreForEver(const std::string& path, const std::string& ready) {
+// the ready file, and stores for ever, until it is killed. Given a store (0 is
+// the first) and a step, it stops there instead, says so in the held file and
+// waits for the kill.
+struct Hold {
+    std::string file;
+    int store = -1;
+    std::string step;
+};
+[[noreturn]] void StoreForEver(const std::string& path, const std::string& ready, const Hold& hold) {
     RegisterDocument document;
+    document.SetDeadline(std::chrono::hours(1));  // a store held for its kill is not given up meanwhile
+    std::atomic<int> store{0};
+    document.duringReplace = [&](Step step) {
+        if (store != hold.store || NameOf(step) != hold.step) return;
+        test::WriteBytes(hold.file, "h");
+        for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+    };
     document.Load(path);
     document.Fill();
     test::WriteBytes(ready, "r");  // storing starts now
-    for (int round = 0;; ++round) document.Store(Edited(round % 2 ? "a" : "b, longer"), true);
+    for (;; ++store) document.Store(Edited(NoteOfStore(store)), true);
+}
+
+// Waits for the saver's word in file (it loads the register first).
+bool Told(const std::string& file) {
+    for (int i = 0; i < 12000 && !std::filesystem::exists(test::PathOf(file)); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return std::filesystem::exists(test::PathOf(file));
+}
+
+// How long a store of this build takes: the random kills fall anywhere
+// within about three stores, however fast this build stores (a store reads, compares and writes the register, and takes
+// and lets go of the writers' lock).
+long StoreMs(const test::TempDir& dir, const std::string& bytes) {
+    const std::string path = dir / "probe.csv";
+    test::WriteBytes(path, bytes);
+    RegisterDocument probe;
+    probe.Load(path);
+    probe.Fill();
+    const auto start = std::chrono::steady_clock::now();
+    probe.Store(Edited("a"), true);
+    probe.Store(Edited("b, longer"), true);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    std::filesystem::remove(test::PathOf(path));
+    return static_cast<long>(ms.count() / 2);
+}
+
+// Where a saver is killed, and what the register must be then: the one the
+// saver loaded, the one its first store wrote, or any whole one.
+enum class Left { Loaded, FirstStore, Whole };
+struct Kill {
+    int store = -1;  // held at this store's step; -1: killed at a random moment
+    Step step = Step::WhileWriting;
+    Left left = Left::Whole;
+    std::string where;
+};
+
+std::vector<Kill> Kills() {
+    std::vector<Kill> kills = {
+        // The lock placed, the temporary made and open, nothing written into it yet.
+        {0, Step::WhileWriting, Left::Loaded, "the temporary made"},
+        // Every byte written and on disk (the temporary named, where it was made without a name).
+        {0, Step::BeforeCheck, Left::Loaded, "the bytes on disk, before the last comparison"},
+        // The last comparison made and the store committed: nothing renamed yet.
+        {0, Step::BeforeRename, Left::Loaded, "committed, before the rename"},
+        // After a whole store, renamed and its lock let go: the next one under way.
+        {1, Step::WhileWriting, Left::FirstStore, "after a whole store"},
+    };
+    const char* wanted = std::getenv("CORV_CRASH_KILLS");
+    const int random = wanted && *wanted ? std::atoi(wanted) : 4;
+    for (int i = 0; i < random; ++i) kills.push_back({-1, Step::WhileWriting, Left::Whole, "at random"});
+    return kills;
 }
 
 TEST(CrashDuringSave, LeavesTheOldOrTheNewRegisterAndNoTemporaryFile) {
     test::TempDir dir;
     const std::string path = dir / "REGLIST.CSV";
-    const std::string first = Register(100000, "first version");
-    // The stores alternate between two notes of the first row.
+    const std::string first = Register(kRecords, "first version");
     const std::string versionA = StoredWith(first, "a"), versionB = StoredWith(first, "b, longer");
-    test::WriteBytes(path, first);
-    // The kills fall anywhere within about three stores, however fast this
-    // build stores (a store reads, compares and writes the register, and
-    // takes and lets go of the writers' lock).
-    test::WriteBytes(dir / "probe.csv", first);
-    long saveMs = 0;
-    {
-        RegisterDocument probe;
-        probe.Load(dir / "probe.csv");
-        probe.Fill();
-        const auto start = std::chrono::steady_clock::now();
-        probe.Store(Edited("a"), true);
-        probe.Store(Edited("b, longer"), true);
-        saveMs = static_cast<long>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count() /
-            2);
-    }
-    std::filesystem::remove(test::PathOf(dir / "probe.csv"));
+    ASSERT_EQ(StoredWith(first, NoteOfStore(0)), versionB);
+    const long storeMs = StoreMs(dir, first);
     std::mt19937 random(12345);
-    int sawOld = 0, sawNew = 0;
-    for (int kill = 0; kill < 30; ++kill) {
+    test::WriteBytes(path, first);
+    const std::vector<Kill> kills = Kills();
+    for (size_t k = 0; k < kills.size(); ++k) {
+        const Kill& kill = kills[k];
+        const std::string at = "kill " + std::to_string(k) + " (" + kill.where + ")";
+        // Each held store starts from the first version: its store's bytes differ.
+        if (kill.store >= 0) test::WriteBytes(path, first);
         const std::string before = test::ReadBytes(path);
         test::TempDir signals;  // outside the register's folder, which must hold nothing else
-        const std::string ready = signals / "ready";
-        test::ChildProcess saver({kStoreForEver, path, ready});
+        const std::string ready = signals / "ready", held = signals / "held";
+        std::vector<std::string> args = {kStoreForEver, path, ready};
+        if (kill.store >= 0) args.insert(args.end(), {held, std::to_string(kill.store), NameOf(kill.step)});
+        test::ChildProcess saver(args);
         ASSERT_TRUE(saver.Started());
-        for (int i = 0; i < 3000 && !std::filesystem::exists(test::PathOf(ready)); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        ASSERT_TRUE(std::filesystem::exists(test::PathOf(ready))) << "the saver never started storing";
-        std::this_thread::sleep_for(std::chrono::milliseconds(random() % (3 * saveMs + 10)));
+        ASSERT_TRUE(Told(ready)) << at << ": the saver never started storing";
+        if (kill.store >= 0)
+            ASSERT_TRUE(Told(held)) << at << ": the saver never came to the step";
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(random() % (3 * storeMs + 10)));
         saver.Kill();
+
         const std::string now = test::ReadBytes(path);
-        const bool whole = now == before || now == versionA || now == versionB;
-        ASSERT_TRUE(whole) << "after kill " << kill << ": " << now.size() << " bytes";
-        (now == before ? sawOld : sawNew)++;
+        switch (kill.left) {
+        case Left::Loaded:
+            EXPECT_TRUE(now == before) << at << ": " << now.size() << " bytes, not the old register";
+            break;
+        case Left::FirstStore:
+            EXPECT_TRUE(now == versionB) << at << ": " << now.size() << " bytes, not the new register";
+            break;
+        case Left::Whole:
+            EXPECT_TRUE(now == before || now == versionA || now == versionB) << at << ": " << now.size() << " bytes";
+            break;
+        }
         // The next start leaves the register and perhaps the lock of the killed
         // writer, or the turn it took to break a lock (the next writer breaks
         // both: their holder runs no more), nothing else.
@@ -101,24 +189,26 @@ TEST(CrashDuringSave, LeavesTheOldOrTheNewRegisterAndNoTemporaryFile) {
         for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
             const std::string name = entry.path().filename().string();
             EXPECT_TRUE(name == "REGLIST.CSV" || name == ".REGLIST.CSV.writing" || name == ".REGLIST.CSV.writing.break")
-                << name << " left after kill " << kill;
+                << name << " left after " << at;
         }
+        if (HasFailure()) break;
     }
     // The killed writers' lock stands in nobody's way.
     RegisterDocument last;
     last.Load(path);
     last.Fill();
     EXPECT_EQ(last.Delete(last.Select({0})), 1u);
-    // The kills fell on both sides of the renames.
-    EXPECT_GT(sawOld, 0);
-    EXPECT_GT(sawNew, 0);
 }
 
 }  // namespace
 }  // namespace corv
 
 int main(int argc, char** argv) {
-    if (argc == 4 && std::string(argv[1]) == corv::kStoreForEver) corv::StoreForEver(argv[2], argv[3]);
+    if ((argc == 4 || argc == 7) && std::string(argv[1]) == corv::kStoreForEver) {
+        corv::Hold hold;
+        if (argc == 7) hold = {argv[4], std::atoi(argv[5]), argv[6]};
+        corv::StoreForEver(argv[2], argv[3], hold);
+    }
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
