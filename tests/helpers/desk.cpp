@@ -10,7 +10,8 @@
 //                                                         (a window open while its share goes away)
 // Prints "stored" (a store: "after N ms" from the end of its load), "deleted", "seen after N ms, at <ms since 1970>",
 // or "error after N ms: <message>" (after "Waiting for USER on HOST to finish storing…" when a store waited its turn)
-// (exit 1). The deadline of each file step is CORV_DESK_DEADLINE_MS (default 15000).
+// (exit 1). The deadline of each file step is CORV_DESK_DEADLINE_MS (default 15000); another desk's lock whose
+// mark stands still for CORV_DESK_LOCK_STALE_MS (default the program's 30000) is taken for left by the dead.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -54,6 +55,8 @@ int main(int argc, char** argv) {
     };
     if (const char* deadline = std::getenv("CORV_DESK_DEADLINE_MS"))
         doc.SetDeadline(std::chrono::milliseconds(std::atoi(deadline)));
+    if (const char* stale = std::getenv("CORV_DESK_LOCK_STALE_MS"); stale && *stale)
+        doc.SetLockStaleAfter(std::chrono::milliseconds(std::atoi(stale)));
     const auto start = Clock::now();
     try {
         doc.Load(path);

@@ -15,6 +15,7 @@ fi
 desk=$bin/corv_test_desk
 . "$(dirname "$0")/turn_cases.sh"
 . "$(dirname "$0")/window_cases.sh"
+. "$(dirname "$0")/slow_link_cases.sh"
 protocols=("$@")
 [ ${#protocols[@]} -gt 0 ] || protocols=(smb sftp)
 work=$(mktemp -d /tmp/corv-share.XXXXXX)
@@ -25,6 +26,20 @@ failures=0
 
 say() { printf '%s\n' "$*"; }
 fail() { say "FAIL: $*"; failures=$((failures + 1)); }
+
+# Each stage's seconds, printed as it ends and in a table at the end, so that
+# a log shows where the share test's time goes.
+started_ns=$(date +%s%N)
+lap_ns=$started_ns
+laps=()
+seconds_since() { awk -v n=$(($(date +%s%N) - $1)) 'BEGIN { printf "%.1f", n / 1e9 }'; }
+lap() {  # lap WHAT: the stage that ends now
+  local s
+  s=$(seconds_since "$lap_ns")
+  lap_ns=$(date +%s%N)
+  say "[$s s] $1"
+  laps+=("$(printf '%7s s  %s' "$s" "$1")")
+}
 
 cleanup() {
   stop_window_programs
@@ -169,6 +184,7 @@ run_cases() {
   has_row A2 && fail "$p: the deleted row is still there"
   [ "$(rows)" = 6 ] || fail "$p: after the delete $(rows) rows, not 6"
   say "$p: different rows, the same row and a delete by two desks: $(rows) rows, as stored"
+  lap "$p: different rows, the same row, a delete"
 
   # Twenty rounds of simultaneous stores.
   fresh
@@ -198,6 +214,7 @@ run_cases() {
   say "$p: two desks storing 20 rows each at once: $(rows) rows in the register, $lost lost; left beside it: $(leftovers | wc -l)"
   [ $lost = 0 ] || fail "$p: $lost rows lost in the burst"
   [ -z "$(leftovers)" ] || fail "$p: left beside the register: $(leftovers | tr '\n' ' ')"
+  lap "$p: simultaneous stores and a burst"
 
   # A large register: a desk that starts while another stores leaves its
   # temporary alone; a desk killed while it stores leaves the register whole.
@@ -229,6 +246,7 @@ run_cases() {
   say "$p: $(rows) records: 5 kills during stores, $torn torn; the next desk's store: $(head -c 60 "$work/b.out")"
   [ $torn = 0 ] || fail "$p: $torn torn registers"
   [ -z "$(leftovers)" ] || fail "$p: left beside the register after the kills and the next store: $(leftovers | tr '\n' ' ')"
+  lap "$p: a large register, desks killed while they store"
 
   # The live list: another desk's row is seen. The wait counts from the end of
   # the other desk's store, not from its start: on a busy machine starting a
@@ -264,6 +282,7 @@ run_cases() {
   after=$(stat -c '%Y %s' "$share_dir/REGLIST.CSV")
   say "$p: the register's time and size before and after a desk followed it for 3 s: $before, $after"
   [ "$before" = "$after" ] || fail "$p: a desk that only followed the register changed its time or size ($before, then $after)"
+  lap "$p: the live list, a desk that follows"
 
   # A frozen server: the store ends with its cause, within its deadline.
   local serving
@@ -283,6 +302,7 @@ run_cases() {
   grep -q 'does not answer\|in use by\|cannot be found' "$work/a.out" || fail "$p: a frozen server gave no error with its cause"
   [ -n "$answered" ] && [ "$answered" -le 20000 ] || fail "$p: the frozen server held the desk beyond its deadline"
   sleep 2
+  lap "$p: a frozen server"
 
   # The share taken away: nothing is written into the empty mount point.
   fresh
@@ -298,6 +318,7 @@ run_cases() {
   grep -q 'cannot be found\|cannot be reached' "$work/a.out" || fail "$p: a vanished share gave no error with its cause"
   [ -z "$(ls -A "$mountA")" ] || fail "$p: something was written into the empty mount point: $(ls -A "$mountA")"
   remount_a
+  lap "$p: the share taken away"
 }
 
 for p in "${protocols[@]}"; do
@@ -305,14 +326,26 @@ for p in "${protocols[@]}"; do
     smb) start_smb || { fail "smb: the server or its clients did not start"; continue; } ;;
     sftp) start_sftp || { fail "sftp: the server or its clients did not start"; continue; } ;;
   esac
+  lap "$p: server and clients started"
   # CORV_SHARE_ONLY=turns: only the cases of desks taking turns; =window: only
-  # corvman's window on a server that stops answering.
+  # corvman's window on a server that stops answering (on each protocol named);
+  # =slow: only the desks on a slow link (SMB).
   if [ "${CORV_SHARE_ONLY:-}" = window ]; then run_window_cases "$p"; continue; fi
   if [ "${CORV_SHARE_ONLY:-}" = bench ]; then run_store_bench "$p"; continue; fi
+  if [ "${CORV_SHARE_ONLY:-}" = slow ]; then run_slow_link_cases "$p"; continue; fi
   if [ "${CORV_SHARE_ONLY:-}" = wine ]; then run_wine_cases "$p"; continue; fi
   [ "${CORV_SHARE_ONLY:-}" = turns ] || run_cases "$p"
   run_turn_cases "$p"
-  [ "${CORV_SHARE_ONLY:-}" = turns ] || run_window_cases "$p"
+  [ "${CORV_SHARE_ONLY:-}" = turns ] && continue
+  run_slow_link_cases "$p"
+  # corvman's window cases on one protocol: what they catch is the program's
+  # (a thread that waits on a FUSE client, of either kind); SFTP's client
+  # never gives a request up while its server is stopped, so the wait lasts
+  # as long as the case. (Under Wine, corvman.exe's run on the SMB share.)
+  [ "$p" = "${CORV_SHARE_WINDOW_ON:-sftp}" ] && run_window_cases "$p"
 done
+say "share test stages:"
+printf '%s\n' "${laps[@]}"
+printf '%7s s  %s\n' "$(seconds_since "$started_ns")" "in all"
 if [ $failures -eq 0 ]; then say "share tests: all cases passed"; else say "share tests: $failures failures"; fi
 [ $failures -eq 0 ]

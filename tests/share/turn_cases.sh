@@ -1,10 +1,17 @@
 # Desks taking turns at the writers' lock on a real share; sourced by
 # share_test.sh, whose servers, mounts and helpers (desk, regA, regB,
-# share_dir, work, say, fail, rows, has_row, fresh, leftovers, wait_for) it uses.
-#   CORV_SHARE_BIG    records of the large register (default 1000000)
-#   CORV_SHARE_TEAM   seconds the four desks store at random (default 120)
+# share_dir, work, say, fail, rows, has_row, fresh, leftovers, wait_for, lap,
+# and window_cases.sh's ms and ended) it uses.
+#   CORV_SHARE_BIG              records of the large register (default 1000000)
+#   CORV_SHARE_REAL_TIME_ON     the protocol whose cases keep real time (default smb)
+#   CORV_SHARE_TEAM             seconds the four desks store at random there (default 120)
+#   CORV_SHARE_TEAM_SHORT       seconds they do on the other protocol (default 15)
+#   CORV_SHARE_STALE_MS         the desks' stale time for a stopped holder on the other
+#                               protocol (default 3000; given, on both protocols)
 # CORV_SHARE_ONLY=turns runs only these cases, =bench only the figures of run_store_bench, =wine only
 # the Windows desk cases.
+
+stale_real_on=${CORV_SHARE_REAL_TIME_ON:-smb}
 
 lock_there() { [ -d "$share_dir/.REGLIST.CSV.writing" ]; }
 wait_lock() {  # a store of 100,000 records holds it for about a second: looked for often
@@ -15,8 +22,66 @@ wait_lock() {  # a store of 100,000 records holds it for about a second: looked 
 stored_ms() { sed -n 's/^stored after \([0-9]*\) ms.*/\1/p' "$1"; }
 whole() { [ "$(tail -c 2 "$share_dir/REGLIST.CSV" | od -An -c | tr -d ' ')" = '\r\n' ]; }
 
+# A holder stopped (SIGSTOP) while it holds the lock: the others wait while its
+# mark stands still for the stale time (STALE ms, the desks' setting; empty:
+# the program's own 30 s), then break it. Over SFTP they land; over SMB the
+# stopped desk may hold the register open, and the server replaces no file a
+# client holds open: the other desk is then told so (its change is kept), and
+# lands once the stopped one goes on. The stopped desk, let go on, does not
+# write over them: its store is made again on their file, or it is told.
+stopped_holder() {  # stopped_holder PROTOCOL STALE
+  local p=$1 stale_ms=${2:-30000} holder breaker start waited heldOpen=no
+  fresh
+  "$desk" "$regA" fill 100000 >/dev/null
+  "$desk" "$regA" store FROZE 1 >"$work/a.out" &
+  holder=$!
+  wait_lock || fail "$p: the stopped desk's lock never showed"
+  kill -STOP $holder
+  start=$(ms)
+  if [ -n "$2" ]; then
+    CORV_DESK_LOCK_STALE_MS=$2 "$desk" "$regB" store BREAKER 1 >"$work/b.out" &
+  else
+    "$desk" "$regB" store BREAKER 1 >"$work/b.out" &
+  fi
+  breaker=$!
+  # A lock never broken would hold the other desk for as long as the holder
+  # is stopped: it is let go on a minute past the stale time at the latest.
+  wait_for $((stale_ms / 1000 + 60)) ended $breaker || fail "$p: a stopped holder's lock was not broken $((stale_ms / 1000 + 60)) s after it stopped"
+  waited=$(($(ms) - start))
+  kill -CONT $holder
+  wait $breaker
+  wait $holder
+  say "$p: a holder stopped with the lock (stale after $stale_ms ms): the other desk ended after $waited ms: $(tr '\n' ' ' <"$work/b.out" | head -c 200); the stopped one, let go on: $(tail -n 1 "$work/a.out" | head -c 140)"
+  [ "$waited" -ge "$stale_ms" ] || fail "$p: a stopped holder's lock was broken after $waited ms, before its mark stood still $stale_ms ms"
+  if ! grep -q '^stored' "$work/b.out"; then
+    if [ "$p" = smb ] && grep -q 'holds the file open' "$work/b.out"; then
+      heldOpen=yes
+      "$desk" "$regB" store BREAKER 1 >"$work/b.out" || fail "$p: the store after the stopped desk went on failed: $(cat "$work/b.out")"
+    else
+      fail "$p: the store beside a stopped holder did not land: $(cat "$work/b.out")"
+    fi
+  fi
+  if grep -q '^stored' "$work/a.out"; then
+    has_row FROZE1 || fail "$p: the stopped desk said stored and its row is not there"
+  else
+    grep -q 'does not answer\|nothing was written' "$work/a.out" || fail "$p: the stopped desk's store ended without its cause: $(cat "$work/a.out")"
+  fi
+  has_row BREAKER1 && whole || fail "$p: the other desk's store is not in a whole register after the stopped desk went on"
+  [ $heldOpen = no ] || say "$p: (the stopped desk held the register open: the other desk's store landed once it went on)"
+}
+
 run_turn_cases() {
-  local p=$1 big=${CORV_SHARE_BIG:-1000000} team=${CORV_SHARE_TEAM:-120}
+  local p=$1 big=${CORV_SHARE_BIG:-1000000} team stale
+  # Real time is kept where it is the point, on SMB only: four desks store at
+  # random for 120 s (a rare fault of the share's client shows once in a few
+  # hundred stores), and a stopped holder's lock is waited out for the
+  # program's own 30 s. Over SFTP the same cases run for 15 s, and with a lock
+  # taken for stale after 3 s.
+  if [ "$p" = "$stale_real_on" ]; then
+    team=${CORV_SHARE_TEAM:-120} stale=${CORV_SHARE_STALE_MS:-}
+  else
+    team=${CORV_SHARE_TEAM_SHORT:-15} stale=${CORV_SHARE_STALE_MS:-3000}
+  fi
 
   # Two desks store at once on a large register: both land, one after waiting its turn.
   fresh
@@ -30,6 +95,7 @@ run_turn_cases() {
     fail "$p: neither of two stores at once said it waited"
   say "$p: two desks at once on $big records: stores took $(stored_ms "$work/a.out") and $(stored_ms "$work/b.out") ms; $(grep -h '^Waiting' "$work/a.out" "$work/b.out" | head -1)"
   [ "$(rows)" = $((big + 2)) ] || fail "$p: $(rows) rows after two stores on $big, not $((big + 2))"
+  lap "$p: two desks at once on $big records"
 
   # A holder killed while it holds the lock: the next desk breaks it at once
   # (its process is gone from this computer) and lands.
@@ -46,41 +112,17 @@ run_turn_cases() {
   has_row AFTERKILL1 && whole || fail "$p: the store after the killed holder is not in a whole register"
   [ $((SECONDS - start)) -lt 30 ] || fail "$p: the next desk waited $((SECONDS - start)) s for a dead holder"
   [ -z "$(leftovers)" ] || fail "$p: left beside the register after the killed holder: $(leftovers | tr '\n' ' ')"
+  lap "$p: a holder killed"
 
-  # A holder stopped (SIGSTOP) while it holds the lock: the others wait while
-  # its mark stands still for 30 s, then break it. Over SFTP they land; over
-  # SMB the stopped desk may hold the register open, and the server replaces
-  # no file a client holds open: the other desk is then told so (its change is
-  # kept), and lands once the stopped one goes on. The stopped desk, let go on,
-  # does not write over them: its store is made again on their file, or it is told.
-  fresh
-  "$desk" "$regA" fill 100000 >/dev/null
-  "$desk" "$regA" store FROZE 1 >"$work/a.out" &
-  holder=$!
-  wait_lock || fail "$p: the stopped desk's lock never showed"
-  kill -STOP $holder
-  start=$SECONDS
-  "$desk" "$regB" store BREAKER 1 >"$work/b.out"
-  local waited=$((SECONDS - start)) heldOpen=no
-  kill -CONT $holder
-  wait $holder
-  say "$p: a holder stopped with the lock: the other desk ended after $waited s: $(tr '\n' ' ' <"$work/b.out" | head -c 200); the stopped one, let go on: $(tail -n 1 "$work/a.out" | head -c 140)"
-  [ "$waited" -ge 29 ] || fail "$p: a stopped holder's lock was broken after $waited s, before its mark stood still 30 s"
-  if ! grep -q '^stored' "$work/b.out"; then
-    if [ "$p" = smb ] && grep -q 'holds the file open' "$work/b.out"; then
-      heldOpen=yes
-      "$desk" "$regB" store BREAKER 1 >"$work/b.out" || fail "$p: the store after the stopped desk went on failed: $(cat "$work/b.out")"
-    else
-      fail "$p: the store beside a stopped holder did not land: $(cat "$work/b.out")"
-    fi
+  # A holder stopped (SIGSTOP) while it holds the lock: see stopped_holder.
+  if [ -n "$stale" ]; then
+    stopped_holder "$p" "$stale"
+    lap "$p: a holder stopped, its lock stale after $stale ms"
   fi
-  if grep -q '^stored' "$work/a.out"; then
-    has_row FROZE1 || fail "$p: the stopped desk said stored and its row is not there"
-  else
-    grep -q 'does not answer\|nothing was written' "$work/a.out" || fail "$p: the stopped desk's store ended without its cause: $(cat "$work/a.out")"
+  if [ "$p" = "$stale_real_on" ]; then
+    stopped_holder "$p" ""
+    lap "$p: a holder stopped, its lock stale after the program's 30 s"
   fi
-  has_row BREAKER1 && whole || fail "$p: the other desk's store is not in a whole register after the stopped desk went on"
-  [ $heldOpen = no ] || say "$p: (the stopped desk held the register open: the other desk's store landed once it went on)"
 
   # Four desks (two on each mount) store at random for a while.
   fresh
@@ -116,6 +158,7 @@ run_turn_cases() {
   [ $lost = 0 ] || fail "$p: $lost rows of four desks lost"
   [ "$(rows)" = $((100000 + stores)) ] || fail "$p: $(rows) rows after $stores stores on 100000"
   rm -f "$work"/team*.out
+  lap "$p: four desks for $team s"
 }
 
 # The cost of a store on the share against one copy of the file through the
@@ -172,9 +215,11 @@ run_wine_cases() {
   [ $refused = 0 ] || fail "$p: $refused stores of a Windows and a Linux desk refused"
   [ $lost = 0 ] || fail "$p: $lost rows of a Windows and a Linux desk lost"
   [ -z "$(leftovers)" ] || fail "$p: left beside the register: $(leftovers | tr '\n' ' ') ($(cd "$share_dir" && ls -lad --full-time $(leftovers) | tr '\n' ' '))"
+  lap "$p: a Windows desk and a Linux desk at once"
   # The Windows desk killed while it holds the lock: the Linux desk cannot
   # judge a Wine process by its id, so it waits for the lock's mark to stand
-  # still (30 s), then breaks it and lands.
+  # still (the desks' stale time, 5 s here: the program's own 30 s is waited
+  # out by the SMB turns' cases), then breaks it and lands.
   fresh
   "$desk" "$regB" fill 100000 >/dev/null
   wine "$wdesk" "$wreg" store WKILLED 1 >/dev/null 2>&1 &
@@ -183,7 +228,7 @@ run_wine_cases() {
     kill -9 $holder 2>/dev/null  # (wine runs the program in the process it started as)
     wait $holder 2>/dev/null
     local start=$SECONDS
-    "$desk" "$regB" store AFTERWIN 1 >"$work/b.out"
+    CORV_DESK_LOCK_STALE_MS=5000 "$desk" "$regB" store AFTERWIN 1 >"$work/b.out"
     say "$p: the Windows desk killed with the lock: the Linux desk landed after $((SECONDS - start)) s: $(head -c 80 "$work/b.out")"
     grep -q '^stored' "$work/b.out" && has_row AFTERWIN1 && whole || fail "$p: the store after a killed Windows holder failed: $(cat "$work/b.out")"
   else
@@ -200,7 +245,7 @@ run_wine_cases() {
     kill -9 $holder
     wait $holder 2>/dev/null
     local start=$SECONDS
-    windesk store AFTERLINUX 1 >"$work/a.out"
+    CORV_DESK_LOCK_STALE_MS=5000 windesk store AFTERLINUX 1 >"$work/a.out"  # (Wine hands the program the environment)
     say "$p: a Linux desk killed with the lock: the Windows desk landed after $((SECONDS - start)) s: $(head -c 80 "$work/a.out")"
     grep -q '^stored' "$work/a.out" && has_row AFTERLINUX1 && whole ||
       fail "$p: the Windows desk's store after a killed Linux holder failed: $(cat "$work/a.out")"
@@ -210,6 +255,7 @@ run_wine_cases() {
     fail "$p: the Linux desk's lock never showed"
     wait $holder 2>/dev/null
   fi
+  lap "$p: a killed holder broken across the two systems"
   # The program itself, built beside the desk.
   run_wine_window_cases "$p" "${wdesk%/*}/corvman.exe"
 }

@@ -255,6 +255,7 @@ run_window_cases() {
   fi
   share_answers
   end_corvmans
+  lap "$p: corvman started on a running and on a stopped server"
 
   # The server stops while corvman runs: its look for other desks' changes
   # waits on the share. Closed, the process ends within a second, and its
@@ -287,6 +288,7 @@ run_window_cases() {
   fi
   share_answers
   end_corvmans
+  lap "$p: corvman closed while its look for changes waits"
 
   # A store under way when the server stops: closing asks about the change
   # still being written; after "Yes" the process ends within a second.
@@ -322,6 +324,7 @@ run_window_cases() {
   stop_window_programs
   rm -f "$share_dir/WINDOW.CSV"
   sleep 2
+  lap "$p: corvman closed while its store waits"
 }
 
 # corvman.exe (the Windows build under Wine) with its register on desk A's
@@ -380,4 +383,5 @@ run_wine_window_cases() {
   end_wine_corvmans
   wine_windows=
   stop_window_programs
+  lap "$p: corvman.exe closed while it waits on the share"
 }
