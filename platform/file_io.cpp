@@ -108,7 +108,7 @@ bool AtomicFileWriter::Open() {
     // A lock that cannot be had is no reason to fail a write whose folder is
     // writable; it only loses the protection against other writers of ours.
     if (!m_lockGiven) m_ownLock = std::make_unique<WriterLock>(m_path, kOwnLockTimeoutMs);
-    if (!OpenTemporary(folder, name)) return false;
+    if (!During(WriteStep::Temporary, [&] { return OpenTemporary(folder, name); })) return false;
     m_buffer.resize(kWriteBuffer);
     return true;
 }
@@ -154,7 +154,7 @@ void InputFile::Close() {
 bool AtomicFileWriter::Write(std::string_view bytes) {
     if (m_fd < 0 || m_failed) return false;
     while (!bytes.empty()) {
-        if (m_used == m_buffer.size() && !Flush()) return false;
+        if (m_used == m_buffer.size() && !During(WriteStep::Piece, [this] { return Flush(); })) return false;
         const size_t n = std::min(bytes.size(), m_buffer.size() - m_used);
         std::memcpy(m_buffer.data() + m_used, bytes.data(), n);
         m_used += n;

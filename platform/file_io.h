@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace corv {
@@ -46,6 +47,18 @@ struct LockHolder {
     std::string started;  // when that process started (sys::ProcessStart), "" when not known
 };
 
+// The steps of a write that the system may take its time over, each told as
+// it starts (ended false) and as it ends (true), so that a write that moves,
+// however slowly, is told from one that hangs: the writers' lock placed
+// (Lock) and another's lock looked at while it is waited for (Look); the
+// temporary made; each piece of bytes handed to the system (the buffer's
+// flush); the bytes synced to disk; the temporary closed; the rename; and the
+// lock's mark renewed on the share from the lock's own thread (Mark: the
+// share answers, whatever the writer's thread waits for). A test holds a step
+// where it is told (a share that is slow or does not answer).
+enum class WriteStep { Lock, Look, Temporary, Piece, Sync, Close, Rename, Mark };
+using StepHook = std::function<void(WriteStep step, bool ended)>;
+
 // How a writer waits for the lock while another holds it.
 struct LockWait {
     // Asked at each look at the holder (a few times a second), with who it
@@ -53,6 +66,9 @@ struct LockWait {
     std::function<bool(const LockHolder& holder, bool moved)> keepWaiting;
     // A holder whose mark has not moved this long is taken for gone.
     std::chrono::milliseconds staleAfter{30000};
+    // Told of each renewal of the mark while the lock is held (WriteStep::Mark),
+    // on the lock's own thread.
+    StepHook onMark;
 };
 
 // The lock that every writer of ours holds while it changes a file: a folder
@@ -91,7 +107,7 @@ public:
 
 private:
     void Take(const std::string& path, const LockWait& wait);
-    void Beat();
+    void Beat(StepHook onMark);
 
     std::string m_folder, m_name;  // of the file it guards
     std::string m_lockPath;
@@ -178,6 +194,9 @@ public:
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
     ~AtomicFileWriter();
 
+    // Told of each step from Open to the end of Commit, on the writer's thread.
+    void OnStep(StepHook hook) { m_onStep = std::move(hook); }
+
     bool Open();
     bool Write(std::string_view bytes);
     // beforeReplace runs once the bytes are on disk, just before the rename
@@ -206,8 +225,17 @@ private:
     bool ReplaceWithRetries(const std::function<bool()>& beforeReplace,
                             const std::function<sys::Replace()>& replaceOnce);
     void Abort();
+    // Runs call as the step: told as it starts and as it ends.
+    template <class Call>
+    auto During(WriteStep step, Call&& call) {
+        if (m_onStep) m_onStep(step, false);
+        auto result = call();
+        if (m_onStep) m_onStep(step, true);
+        return result;
+    }
 
     std::string m_path;
+    StepHook m_onStep;
     std::string m_tempPath;  // the temporary's; empty while it has no name
     int m_fd = -1;
     std::unique_ptr<WriterLock> m_ownLock;  // when no lock was given

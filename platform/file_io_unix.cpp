@@ -332,9 +332,16 @@ bool AtomicFileWriter::Flush() {
 }
 
 bool AtomicFileWriter::Commit(const std::function<bool()>& beforeReplace) {
+    // Each step is told as it starts and ends; what a failed call left in
+    // errno is read within its step, before the telling.
+    const auto failedCall = [this] {
+        m_interrupted = sys::LostServer();
+        return false;
+    };
     struct stat st {};
-    if (m_fd < 0 || m_failed || !Flush() || ::fsync(m_fd) != 0 || ::fstat(m_fd, &st) != 0) {
-        if (!m_failed) m_interrupted = sys::LostServer();
+    if (m_fd < 0 || m_failed || !During(WriteStep::Piece, [this] { return Flush(); }) ||
+        !During(WriteStep::Sync, [&] { return ::fsync(m_fd) == 0 || failedCall(); }) ||
+        !(::fstat(m_fd, &st) == 0 || failedCall())) {
         Abort();
         return false;
     }
@@ -344,7 +351,7 @@ bool AtomicFileWriter::Commit(const std::function<bool()>& beforeReplace) {
     if (m_tempPath.empty()) {
         std::string folder, name;
         sys::SplitPath(m_path, folder, name);
-        m_tempPath = LinkTemporary(m_fd, folder, name);
+        m_tempPath = During(WriteStep::Temporary, [&] { return LinkTemporary(m_fd, folder, name); });
     }
     if (m_tempPath.empty()) {
         Abort();
@@ -352,20 +359,28 @@ bool AtomicFileWriter::Commit(const std::function<bool()>& beforeReplace) {
     }
     // Closed before the rename: a share's server renames no file that is open.
     const int fd = std::exchange(m_fd, -1);
-    if (::close(fd) != 0) {
-        m_interrupted = sys::LostServer();
+    if (!During(WriteStep::Close, [&] { return ::close(fd) == 0 || failedCall(); })) {
         Abort();
         return false;
     }
     const bool replaced = ReplaceWithRetries(beforeReplace, [this] {
-        if (::rename(m_tempPath.c_str(), m_path.c_str()) == 0) return sys::Replace::Done;
+        int error = 0;
+        const bool renamed = During(WriteStep::Rename, [&] {
+            const bool done = ::rename(m_tempPath.c_str(), m_path.c_str()) == 0;
+            error = errno;
+            return done;
+        });
+        if (renamed) return sys::Replace::Done;
         // (An SMB client answers "exists" where the server found the target open.)
-        const bool busy = errno == EBUSY || errno == EACCES || errno == EPERM || errno == ETXTBSY || errno == EEXIST;
+        const bool busy = error == EBUSY || error == EACCES || error == EPERM || error == ETXTBSY || error == EEXIST;
         return busy ? sys::Replace::Busy : sys::Replace::Failed;
     });
     if (!replaced) return false;
     m_tempPath.clear();
-    SyncFolder(FolderOf(m_path));
+    During(WriteStep::Sync, [this] {
+        SyncFolder(FolderOf(m_path));
+        return true;
+    });
     return true;
 }
 

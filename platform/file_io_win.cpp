@@ -508,18 +508,27 @@ bool AtomicFileWriter::Flush() {
 static bool StampAndFlush(int fd, FileIdentity& written) { return StampAndFlushHandle(HandleOf(fd), written); }
 
 bool AtomicFileWriter::Commit(const std::function<bool()>& beforeReplace) {
-    if (m_fd < 0 || m_failed || !Flush() || !StampAndFlush(m_fd, m_written)) {
-        if (!m_failed) m_interrupted = sys::LostServer();
+    // Each step is told as it starts and ends; what a failed call left is
+    // read within its step, before the telling.
+    if (m_fd < 0 || m_failed || !During(WriteStep::Piece, [this] { return Flush(); }) ||
+        !During(WriteStep::Sync, [this] {
+            if (StampAndFlush(m_fd, m_written)) return true;
+            m_interrupted = sys::LostServer();
+            return false;
+        })) {
         Abort();
         return false;
     }
     // A program that holds the register open (a virus scanner, an indexer, an
     // appender) keeps the replace waiting; it may write meanwhile.
     bool replaceFileTried = false;
-    if (!ReplaceWithRetries(
-            beforeReplace, [&] { return ReplaceThrough(m_fd, m_tempPath, m_path, replaceFileTried, m_keepTemporary, m_written); }))
+    if (!ReplaceWithRetries(beforeReplace, [&] {
+            return During(WriteStep::Rename, [&] {
+                return ReplaceThrough(m_fd, m_tempPath, m_path, replaceFileTried, m_keepTemporary, m_written);
+            });
+        }))
         return false;
-    if (m_fd >= 0) ::_close(std::exchange(m_fd, -1));
+    if (m_fd >= 0) During(WriteStep::Close, [this] { return ::_close(std::exchange(m_fd, -1)) == 0; });
     m_tempPath.clear();
     return true;
 }

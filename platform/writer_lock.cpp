@@ -59,7 +59,7 @@ void WriterLock::Take(const std::string& path, const LockWait& wait) {
         const sys::Create placed = PlaceLock(m_lockPath, folder, name, content, &lostServer);
         if (placed == sys::Create::Made) {
             m_content = content;
-            Beat();
+            Beat(wait.onMark);
             return;
         }
         const auto now = std::chrono::steady_clock::now();
@@ -123,19 +123,22 @@ void WriterLock::Take(const std::string& path, const LockWait& wait) {
     }
 }
 
-void WriterLock::Beat() {
+void WriterLock::Beat(StepHook onMark) {
     m_beating = std::make_unique<Beating>();
     Beating& beating = *m_beating;
-    m_beating->thread = std::thread([this, &beating] {
+    m_beating->thread = std::thread([this, &beating, onMark = std::move(onMark)] {
         std::unique_lock<std::mutex> hold(beating.mutex);
         for (uint64_t count = 1;; ++count) {
             if (beating.wake.wait_for(hold, std::chrono::milliseconds(kBeatMs), [&] { return beating.stop; })) return;
             hold.unlock();
             // Only into this lock: one that another writer broke and placed
             // anew is theirs (a share that did not answer may answer again).
+            if (onMark) onMark(WriteStep::Mark, false);
             std::string now;
             const bool read = sys::ReadSmallFile(m_lockPath + kOwnerFile, now, 4096);
-            if (read && now == m_content) sys::OverwriteSmallFile(m_lockPath + kBeatFile, BeatText(count));
+            const bool renewed =
+                read && now == m_content && sys::OverwriteSmallFile(m_lockPath + kBeatFile, BeatText(count));
+            if (renewed && onMark) onMark(WriteStep::Mark, true);
             hold.lock();
             if (read && now != m_content) return;
         }

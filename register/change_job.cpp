@@ -117,11 +117,13 @@ private:
         LockWait wait;
         wait.staleAfter = m_in.lockStaleAfter;
         wait.keepWaiting = [this](const LockHolder& holder, bool) {
-            m_job.meter.Add(1);  // the share answers: no stall
+            Step(WriteStep::Look, true);  // the share answers: no stall
             m_job.WaitFor(holder.user + " on " + holder.host);
             return !m_job.GivenUp() && !m_job.WaitingStopped();
         };
+        wait.onMark = [this](WriteStep step, bool ended) { Step(step, ended); };
         auto lock = std::make_unique<WriterLock>(m_in.path, wait);
+        if (lock->Held()) Step(WriteStep::Lock, true);
         const std::string holder = m_job.WaitingFor();
         m_job.WaitFor({});
         // Without the lock nothing is written (another desk may be writing);
@@ -137,6 +139,16 @@ private:
         }
         m_lock = std::move(lock);
         CatchUp();
+    }
+
+    // Each step of the write moves the meter as it starts and as it ends; the
+    // lock's mark, renewed from the lock's own thread, moves its own.
+    void Step(WriteStep step, bool ended) {
+        if (step != WriteStep::Mark)
+            m_job.meter.Add(1);
+        else if (ended)
+            m_job.lockMark.Add(1);
+        if (m_in.duringStep) m_in.duringStep(step, ended);
     }
 
     std::string StoppedWaiting(const std::string& holder) const {
@@ -248,6 +260,7 @@ private:
         const std::string& path = m_in.path;
         const auto& during = m_in.duringReplace;
         AtomicFileWriter writer(path, *m_lock);
+        writer.OnStep([this](WriteStep step, bool ended) { Step(step, ended); });
         ContentDigest digest;
         // The file being replaced, opened to take in what an appender without
         // the lock added, and held open across the rename where the folder lets

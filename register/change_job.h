@@ -26,6 +26,7 @@ struct ChangeInput {
     bool confirmed = false;                                // a store: the overwrite question was answered
     std::optional<RegisterDocument::Selection> selection;  // a delete
     std::function<void(RegisterDocument::ReplaceStep)> duringReplace;
+    StepHook duringStep;  // see RegisterDocument::duringStep
     std::chrono::milliseconds lockStaleAfter{30000};  // see LockWait
 };
 

@@ -10,14 +10,19 @@
 namespace corv {
 
 // What the owner of a file job and the job itself share while it runs: how
-// far it came (bytes moved, so that a long job that moves is never taken for
-// one that hangs), and who has the last word. A store that may still rename
+// far it came (so that a long job that moves is never taken for one that
+// hangs), and who has the last word. A store that may still rename
 // its file is either given up by its owner or committed by the job, never
 // both: the first to get there wins, so what the owner tells always matches
 // what the disk ends up holding.
 class FileJob {
 public:
+    // Bytes read and every step of a write as it starts and ends (see WriteStep).
     ReadProgress meter;
+    // Each renewal of the writers' lock's mark on the share while the job
+    // holds the lock: the share answers, even while a step of the job is
+    // under way in the system for long (an fsync on a slow share).
+    ReadProgress lockMark;
 
     // The job, just before its rename: true when it may go ahead.
     bool Commit() { return Settle(kCommitted) == kCommitted; }

@@ -66,18 +66,18 @@ struct RegisterDocument::EarlyRead {
     std::shared_ptr<ReadProgress> progress = std::make_shared<ReadProgress>();
     std::shared_ptr<Slot> slot = std::make_shared<Slot>();
     std::shared_ptr<RegisterWorker> worker;  // the thread it runs on
-    // When its bytes last moved, as the owner saw it (the owner's thread only).
+    // When its bytes last moved, as the owner saw it by the owner's clock
+    // (the owner's thread only); none before the owner first looked.
     uint64_t seenDone = 0;
-    std::chrono::steady_clock::time_point movedAt = std::chrono::steady_clock::now();
+    std::optional<std::chrono::steady_clock::time_point> movedAt;
 
-    // How long its bytes have stood still.
-    std::chrono::steady_clock::duration StillFor() {
-        const auto now = std::chrono::steady_clock::now();
-        if (const uint64_t done = progress->Done(); done != seenDone) {
+    // How long its bytes have stood still, now being now.
+    std::chrono::steady_clock::duration StillFor(std::chrono::steady_clock::time_point now) {
+        if (const uint64_t done = progress->Done(); done != seenDone || !movedAt) {
             seenDone = done;
             movedAt = now;
         }
-        return now - movedAt;
+        return now - *movedAt;
     }
 
     void Post(std::function<void()> first, std::function<void()> starts) {
@@ -133,8 +133,8 @@ struct RegisterDocument::Change {
     bool confirmed = false;
     std::optional<Selection> selection;
     ChangeDone done;
-    uint64_t progress = 0;
-    std::chrono::steady_clock::time_point movedAt = std::chrono::steady_clock::now();
+    uint64_t progress = 0, lockMark = 0;
+    std::chrono::steady_clock::time_point movedAt;
     bool givenUp = false, notAnswering = false;
     std::string toldWaiting;  // the holder last told as waited for
 };
@@ -220,7 +220,9 @@ void RegisterDocument::LetGo(std::shared_ptr<EarlyRead> early) {
 
 bool RegisterDocument::EarlyReadDone() const { return !m_early || m_early->Done(); }
 
-bool RegisterDocument::ReadStalled() { return m_early && !m_early->Done() && m_early->StillFor() >= m_stallLimit; }
+bool RegisterDocument::ReadStalled() {
+    return m_early && !m_early->Done() && m_early->StillFor(m_clock()) >= m_stallLimit;
+}
 
 bool RegisterDocument::TakeFirstRows() {
     if (!m_early) return false;
@@ -248,11 +250,12 @@ void RegisterDocument::Load(const std::string& path) {
     m_unreached = false;
     if (!m_early || m_early->path != path) StartLoading(path);
     const std::shared_ptr<EarlyRead> early = m_early;
+    early->StillFor(m_clock());  // counted from here at the latest
     std::unique_lock<std::mutex> hold(early->slot->mutex);
     // A reading that moves its bytes is waited for however long it takes; one
     // that moves none for the stall limit is a disk that does not answer.
     while (!early->slot->finished.wait_for(hold, std::chrono::milliseconds(50), [&] { return early->slot->done; })) {
-        if (early->StillFor() >= m_stallLimit) {
+        if (early->StillFor(m_clock()) >= m_stallLimit) {
             hold.unlock();
             m_unreached = true;
             LetGo(std::exchange(m_early, nullptr));
@@ -351,6 +354,7 @@ void RegisterDocument::StartChange(Edit edit, bool confirmed, std::optional<Sele
     change->confirmed = confirmed;
     change->selection = selection;
     change->done = std::move(done);
+    change->movedAt = m_clock();
 
     auto input = std::make_shared<ChangeInput>();
     input->path = m_path;
@@ -363,6 +367,7 @@ void RegisterDocument::StartChange(Edit edit, bool confirmed, std::optional<Sele
     input->confirmed = confirmed;
     input->selection = std::move(selection);
     input->duringReplace = duringReplace;
+    input->duringStep = duringStep;
     input->lockStaleAfter = m_lockStaleAfter;
     m_worker->Post([input, job = change->job, mailbox = m_mailbox, id = change->id] {
         auto result = std::make_shared<ChangeResult>(RunChange(std::move(*input), *job));
@@ -395,10 +400,13 @@ void RegisterDocument::TakeChange(ChangeResult& result) {
 void RegisterDocument::GiveUpIfStalled() {
     if (!m_change || m_change->givenUp || m_change->notAnswering) return;
     Change& change = *m_change;
-    const auto now = std::chrono::steady_clock::now();
-    const uint64_t progress = change.job->meter.Done();
-    if (progress != change.progress) {
+    const auto now = m_clock();
+    // A byte or a step of the job, or its lock's mark renewed on the share:
+    // the share answers, and a step under way there may take long.
+    const uint64_t progress = change.job->meter.Done(), lockMark = change.job->lockMark.Done();
+    if (progress != change.progress || lockMark != change.lockMark) {
         change.progress = progress;
+        change.lockMark = lockMark;
         change.movedAt = now;
         return;
     }

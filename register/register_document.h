@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "clock.h"
 #include "file_job.h"
 #include "platform/file_io.h"
 #include "register_model.h"
@@ -39,9 +40,13 @@ struct ChangeResult;
 // and tests without one.
 //
 // A store decides with its job who has the last word (see FileJob): the owner
-// gives a job up when it made no progress for the stall limit, and the job
-// renames only if it committed first; a store given up is told "nothing was
-// written", one past its commit is waited for and told as it ends.
+// gives a job up when it stalled for the stall limit, and the job renames only
+// if it committed first; a store given up is told "nothing was written", one
+// past its commit is waited for and told as it ends. A store stalls when
+// nothing moves: no byte, no step of its write started or ended (see
+// WriteStep), and no renewal of its writers' lock's mark on the share, which
+// goes on from the lock's own thread while a step takes long in the system
+// (an fsync on a slow share) but stops with a share that does not answer.
 class RegisterDocument {
 public:
     RegisterDocument();
@@ -64,9 +69,11 @@ public:
     std::function<void()> onReadingStarts;
     // Called on the worker's thread when an outcome waits for Deliver().
     void SetWake(std::function<void()> wake);
-    // A job that moves no byte for this long is given up (or, past its
-    // commit, told as not answering).
+    // A job that stalls this long is given up (or, past its commit, told as
+    // not answering); a reading that moves no byte this long is not answering.
     void SetDeadline(std::chrono::milliseconds stall) { m_stallLimit = stall; }
+    // Where the stall limit's time comes from (tests drive their own).
+    void SetClock(TimeSource clock) { m_clock = std::move(clock); }
     // Another writer's lock whose mark stands still this long is taken for
     // left by the dead (for tests; see LockWait).
     void SetLockStaleAfter(std::chrono::milliseconds stale) { m_lockStaleAfter = stale; }
@@ -204,6 +211,11 @@ public:
     // disk that stops answering). It runs on the worker's thread.
     enum class ReplaceStep { WhileWriting, BeforeCheck, BeforeRename };
     std::function<void(ReplaceStep)> duringReplace;
+    // Runs at each step of a write as it starts and ends, after the stall
+    // meter saw it, on the thread that takes it (the worker's, or the lock's
+    // own for its mark): tests hold a step there (a share that is slow, or
+    // one that does not answer).
+    StepHook duringStep;
 
     // The file as last read or written here.
     struct Seen {
@@ -255,6 +267,7 @@ private:
     uint64_t m_generation = 0;
     uint64_t m_changes = 0;  // grows with every change of rows or file: stale looks are dropped
     std::chrono::milliseconds m_stallLimit{15000};
+    TimeSource m_clock = SteadyClock();
     std::chrono::milliseconds m_lockStaleAfter{30000};
 
     std::shared_ptr<RegisterWorker> m_worker;

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "platform/file_io.h"
+#include "register/clock.h"
 #include "register/register_document.h"
 #include "register/register_error.h"
 #include "register_records.h"
@@ -29,37 +30,63 @@ using test::ReadBytes;
 using test::TempDir;
 using test::WriteBytes;
 using Step = RegisterDocument::ReplaceStep;
-using Clock = std::chrono::steady_clock;
 
 class FileWorkTest : public ::testing::Test {
 protected:
     TempDir dir;
     std::string path = dir / "REGLIST.CSV";
+    // The stall limit's time: it passes only when a test moves it on.
+    SteppedClock clock;
+    static constexpr auto kStall = std::chrono::seconds(15);
     std::unique_ptr<RegisterDocument> doc = std::make_unique<RegisterDocument>();
     // Shared with the write that waits on them: it may outlive the document and the test.
     struct Gate {
         std::atomic<bool> held{false}, release{false};
+        std::atomic<bool> markStill{false}, markHeld{false};  // the share does not answer the lock's mark
+        std::atomic<int> marks{0}, looks{0};                  // the lock's mark renewed; another's lock looked at
+        void Wait() const {
+            while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
     };
     std::shared_ptr<Gate> gate = std::make_shared<Gate>();
-    std::atomic<bool>& held = gate->held;
-    std::atomic<bool>& release = gate->release;
     std::optional<RegisterDocument::ChangeOutcome> told;
     int toldCount = 0, notAnswering = 0;
 
-    ~FileWorkTest() override { release = true; }
+    ~FileWorkTest() override { gate->release = true; }
 
     void Open(const std::string& bytes) {
         WriteBytes(path, bytes);
+        doc->SetClock(clock.Reader());
         doc->Load(path);
         doc->Fill();
         doc->onNotAnswering = [this](const std::string&) { ++notAnswering; };
+        Watch({}, false);
     }
     // The write stops at step until the test lets it go: a disk that does not answer there.
     void HoldAt(Step where) {
         doc->duringReplace = [gate = gate, where](Step step) {
             if (step != where) return;
             gate->held = true;
-            while (!gate->release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            gate->Wait();
+        };
+    }
+    // Steps of the write are counted, one (when given) is held as it starts,
+    // and with markStill the lock's mark is held too: a share that stops
+    // answering altogether, not only the write's step.
+    void Watch(std::optional<WriteStep> hold, bool markStill) {
+        gate->markStill = markStill;
+        doc->duringStep = [gate = gate, hold](WriteStep step, bool ended) {
+            if (step == WriteStep::Mark && ended) ++gate->marks;
+            if (step == WriteStep::Look) ++gate->looks;
+            if (ended) return;
+            if (step == WriteStep::Mark && gate->markStill) {
+                gate->markHeld = true;
+                gate->Wait();
+            }
+            if (step == hold) {
+                gate->held = true;
+                gate->Wait();
+            }
         };
     }
     RegisterDocument::ChangeDone Tell() {
@@ -68,15 +95,38 @@ protected:
             ++toldCount;
         };
     }
-    // The owner's side: outcomes taken as they come, as a window's loop would.
-    bool DeliverUntil(const std::function<bool()>& condition, int ms = 10000) {
-        const auto end = Clock::now() + std::chrono::milliseconds(ms);
-        while (!condition()) {
-            if (Clock::now() > end) return false;
+    // Waits for an event of the worker (a gate reached): true when it came.
+    // The limit is a safeguard against a hang, not a measure.
+    static bool WaitFor(const std::function<bool()>& condition) {
+        for (int i = 0; i < 6000 && !condition(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return condition();
+    }
+    // The owner's side: outcomes taken as they come, as a window's loop would;
+    // with stalling, the stall limit passes between two looks, until condition.
+    bool DeliverUntil(const std::function<bool()>& condition, bool stalling = false) {
+        for (int i = 0; i < 6000 && !condition(); ++i) {
             doc->Deliver();
+            if (stalling) clock.Advance(kStall);
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        return true;
+        return condition();
+    }
+    // Once held at its gate, the store stalls: the stall limit passes, over
+    // and over, until the owner gives it up (or hears that it does not answer).
+    bool StallUntil(const std::function<bool()>& condition) {
+        return WaitFor([&] { return gate->held.load(); }) && DeliverUntil(condition, true);
+    }
+    // The stall limit passes twice over, rounds times, while the store is held,
+    // with a move of what counts (by the lock's mark, or another's lock looked
+    // at) between two looks of the owner: no stall.
+    void PassWhileMoving(std::atomic<int>& moves, int rounds) {
+        doc->Deliver();
+        for (int round = 0; round < rounds; ++round) {
+            const int before = moves;
+            clock.Advance(2 * kStall);
+            ASSERT_TRUE(WaitFor([&] { return moves > before; })) << "round " << round;
+            doc->Deliver();
+        }
     }
     std::vector<std::string> Names() const {
         std::vector<std::string> names;
@@ -90,26 +140,42 @@ protected:
         return "Cannot create file " + DisplayPath(path) +
                ".\nThe disk or the shared folder that holds it does not answer; nothing was written.";
     }
+    // After a store that was given up: the register as it was, nothing left
+    // beside it, and the change kept for the next store, made once.
+    void ExpectNeverLandsAndIsKept() {
+        gate->release = true;
+        ASSERT_TRUE(DeliverUntil([&] { return doc->MayChange(); }));
+        EXPECT_EQ(toldCount, 1);  // told once: the job's own end is not told again
+        EXPECT_EQ(ReadBytes(path), Line("A"));
+        EXPECT_EQ(Names(), (std::vector<std::string>{"REGLIST.CSV"}));  // no temporary, no lock
+        doc->duringReplace = nullptr;
+        doc->duringStep = nullptr;
+        doc->Store(Item("NEXT"), false);
+        EXPECT_EQ(ReadBytes(path), Line("A") + Line("MINE") + Line("NEXT"));
+        EXPECT_FALSE(doc->HasUnwrittenChanges());
+    }
+    void Reset() {
+        gate->release = true;
+        doc = std::make_unique<RegisterDocument>();
+        gate = std::make_shared<Gate>();
+        told.reset();
+        toldCount = notAnswering = 0;
+    }
 };
 
 // Held before its commit (while it writes, or in the last comparison before
-// the rename), a store is given up: told so at once, never renamed later, its
-// lock let go when it ends, and the change kept for the next store, made once.
+// the rename) by a share that answers nothing (the lock's mark stands still
+// too), a store is given up: told so at once, never renamed later, its lock
+// let go when it ends, and the change kept for the next store, made once.
 TEST_F(FileWorkTest, AStoreGivenUpBeforeItsCommitIsToldNotWrittenAndNeverLands) {
     for (const Step step : {Step::WhileWriting, Step::BeforeCheck}) {
         SCOPED_TRACE(static_cast<int>(step));
-        doc = std::make_unique<RegisterDocument>();
-        told.reset();
-        toldCount = 0;
-        held = false;
-        release = false;
+        Reset();
         Open(Line("A"));
         HoldAt(step);
-        doc->SetDeadline(std::chrono::milliseconds(300));
-        const auto start = Clock::now();
+        Watch({}, true);
         doc->Store(Item("MINE"), false, Tell());
-        ASSERT_TRUE(DeliverUntil([&] { return told.has_value(); }));
-        EXPECT_LT(Clock::now() - start, std::chrono::seconds(3));
+        ASSERT_TRUE(StallUntil([&] { return told.has_value(); }));
         EXPECT_FALSE(told->written);
         EXPECT_EQ(told->error.value_or(""), NotAnsweringText());
         // The change stays in the rows; nothing else changes until the disk answers.
@@ -117,16 +183,7 @@ TEST_F(FileWorkTest, AStoreGivenUpBeforeItsCommitIsToldNotWrittenAndNeverLands) 
         EXPECT_TRUE(doc->HasUnwrittenChanges());
         EXPECT_EQ(doc->CurrentState(), RegisterDocument::State::NotAnswering);
         EXPECT_THROW(doc->Store(Item("OTHER"), false), RegisterError);
-
-        release = true;
-        ASSERT_TRUE(DeliverUntil([&] { return doc->MayChange(); }));
-        EXPECT_EQ(toldCount, 1);  // told once: the job's own end is not told again
-        EXPECT_EQ(ReadBytes(path), Line("A"));
-        EXPECT_EQ(Names(), (std::vector<std::string>{"REGLIST.CSV"}));  // no temporary, no lock
-        doc->duringReplace = nullptr;
-        doc->Store(Item("NEXT"), false);
-        EXPECT_EQ(ReadBytes(path), Line("A") + Line("MINE") + Line("NEXT"));
-        EXPECT_FALSE(doc->HasUnwrittenChanges());
+        ExpectNeverLandsAndIsKept();
     }
 }
 
@@ -136,15 +193,19 @@ TEST_F(FileWorkTest, AStoreGivenUpBeforeItsCommitIsToldNotWrittenAndNeverLands) 
 TEST_F(FileWorkTest, AStorePastItsCommitIsWaitedForAndToldAsItEnds) {
     Open(Line("A"));
     HoldAt(Step::BeforeRename);
-    doc->SetDeadline(std::chrono::milliseconds(300));
+    Watch({}, true);
     doc->Store(Item("MINE"), false, Tell());
-    ASSERT_TRUE(DeliverUntil([&] { return notAnswering == 1; }));
-    DeliverUntil([&] { return told.has_value(); }, 500);
+    ASSERT_TRUE(StallUntil([&] { return notAnswering == 1; }));
+    // However long it then takes, it is not told before it ends.
+    for (int i = 0; i < 5; ++i) {
+        clock.Advance(kStall);
+        doc->Deliver();
+    }
     EXPECT_FALSE(told.has_value()) << "told before the disk answered";
     EXPECT_EQ(doc->CurrentState(), RegisterDocument::State::NotAnswering);
     EXPECT_TRUE(doc->HasUnwrittenChanges());  // closing would ask first
 
-    release = true;
+    gate->release = true;
     ASSERT_TRUE(DeliverUntil([&] { return told.has_value(); }));
     EXPECT_TRUE(told->written);
     EXPECT_FALSE(told->error.has_value());
@@ -154,8 +215,54 @@ TEST_F(FileWorkTest, AStorePastItsCommitIsWaitedForAndToldAsItEnds) {
     EXPECT_TRUE(doc->MayChange());
     EXPECT_FALSE(doc->ReloadIfChanged());
     doc->duringReplace = nullptr;
+    doc->duringStep = nullptr;
     doc->Store(Item("NEXT"), false);
     EXPECT_EQ(ReadBytes(path), Line("A") + Line("MINE") + Line("NEXT"));
+}
+
+// A step of the write that the system takes long over (the buffer's flush, the
+// sync to disk, the rename: a slow share) is no stall while the share answers
+// the lock's mark: the store goes on however long the step takes, and lands.
+// Where the mark stands still too, nothing answers: a store held before its
+// commit is given up and never lands; one held at its rename is told as not
+// answering and lands when the disk answers.
+TEST_F(FileWorkTest, AStepTheSystemTakesLongOverIsNoStallWhileTheShareAnswers) {
+    for (const WriteStep step : {WriteStep::Piece, WriteStep::Sync, WriteStep::Rename}) {
+        SCOPED_TRACE(static_cast<int>(step));
+        Reset();
+        Open(Line("A"));
+        Watch(step, false);
+        doc->Store(Item("MINE"), false, Tell());
+        ASSERT_TRUE(WaitFor([&] { return gate->held.load(); }));
+        PassWhileMoving(gate->marks, 2);
+        EXPECT_FALSE(told.has_value()) << "given up while the share answered";
+        EXPECT_EQ(notAnswering, 0);
+        EXPECT_EQ(doc->CurrentState(), RegisterDocument::State::Storing);
+        gate->release = true;
+        ASSERT_TRUE(DeliverUntil([&] { return told.has_value(); }));
+        EXPECT_TRUE(told->written) << told->error.value_or("");
+        EXPECT_EQ(ReadBytes(path), Line("A") + Line("MINE"));
+    }
+    for (const WriteStep step : {WriteStep::Piece, WriteStep::Sync, WriteStep::Rename}) {
+        SCOPED_TRACE(static_cast<int>(step) + 100);
+        Reset();
+        Open(Line("A"));
+        Watch(step, true);
+        doc->Store(Item("MINE"), false, Tell());
+        if (step != WriteStep::Rename) {
+            ASSERT_TRUE(StallUntil([&] { return told.has_value(); }));
+            EXPECT_EQ(told->error.value_or(""), NotAnsweringText());
+            EXPECT_EQ(doc->CurrentState(), RegisterDocument::State::NotAnswering);
+            ExpectNeverLandsAndIsKept();
+            continue;
+        }
+        ASSERT_TRUE(StallUntil([&] { return notAnswering == 1; }));
+        EXPECT_FALSE(told.has_value());
+        gate->release = true;
+        ASSERT_TRUE(DeliverUntil([&] { return told.has_value(); }));
+        EXPECT_TRUE(told->written) << told->error.value_or("");
+        EXPECT_EQ(ReadBytes(path), Line("A") + Line("MINE"));
+    }
 }
 
 // A delete that lands after the disk was slow to answer is not made again:
@@ -163,16 +270,17 @@ TEST_F(FileWorkTest, AStorePastItsCommitIsWaitedForAndToldAsItEnds) {
 TEST_F(FileWorkTest, ADeleteThatLandsLateKeepsTheIdenticalDuplicate) {
     Open(Line("A") + Line("X") + Line("X"));
     HoldAt(Step::BeforeRename);
-    doc->SetDeadline(std::chrono::milliseconds(300));
+    Watch({}, true);
     doc->Delete(doc->Select({1}), Tell());
-    ASSERT_TRUE(DeliverUntil([&] { return notAnswering == 1; }));
-    release = true;
+    ASSERT_TRUE(StallUntil([&] { return notAnswering == 1; }));
+    gate->release = true;
     ASSERT_TRUE(DeliverUntil([&] { return told.has_value(); }));
     EXPECT_TRUE(told->written);
     EXPECT_EQ(told->removed, 1u);
     EXPECT_EQ(ReadBytes(path), Line("A") + Line("X"));
     // Another program's change makes the register be read again: the other X stays.
     doc->duringReplace = nullptr;
+    doc->duringStep = nullptr;
     std::ofstream(test::PathOf(path), std::ios::binary | std::ios::app) << Line("B");
     EXPECT_TRUE(doc->ReloadIfChanged());
     doc->Store(Item("C"), false);
@@ -186,18 +294,26 @@ TEST_F(FileWorkTest, AStoreWaitingForAWorkingHolderIsNeverGivenUpAndLandsAfterIt
     Open(Line("A"));
     auto other = std::make_unique<WriterLock>(path, 0);
     ASSERT_TRUE(other->Held());
-    doc->SetDeadline(std::chrono::milliseconds(300));
     doc->Store(Item("MINE"), false, Tell());
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(DeliverUntil([&] { return told.has_value(); }, 1500));
+    PassWhileMoving(gate->looks, 4);
+    EXPECT_FALSE(told.has_value()) << told->error.value_or("");
     EXPECT_EQ(doc->CurrentState(), RegisterDocument::State::WaitingForLock);
     other.reset();  // the other writer lets go
     ASSERT_TRUE(DeliverUntil([&] { return told.has_value(); }));
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
     EXPECT_TRUE(told->written) << told->error.value_or("");
     EXPECT_EQ(ReadBytes(path), Line("A") + Line("MINE"));
     WriterLock next(path, 0);
     EXPECT_TRUE(next.Held()) << "the store kept the lock";
+}
+
+// Runs go on a thread of its own, then lets the held work go: true when go
+// ended while the work was still held (a wait for it would last for ever: the
+// limit is a safeguard, not a measure).
+bool EndsWhileHeld(std::function<void()> go, const std::function<void()>& letGo) {
+    auto done = std::async(std::launch::async, std::move(go));
+    const bool ended = done.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    letGo();
+    return ended;
 }
 
 // The document goes while its write hangs: nothing it owned is used after,
@@ -205,16 +321,12 @@ TEST_F(FileWorkTest, AStoreWaitingForAWorkingHolderIsNeverGivenUpAndLandsAfterIt
 TEST_F(FileWorkTest, TheDocumentMayGoWhileAGivenUpWriteStillHangs) {
     Open(Line("A"));
     HoldAt(Step::WhileWriting);
-    doc->SetDeadline(std::chrono::milliseconds(200));
+    Watch({}, true);
     doc->Store(Item("MINE"), false, Tell());
-    ASSERT_TRUE(DeliverUntil([&] { return told.has_value(); }));
-    const auto start = Clock::now();
-    doc.reset();
-    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(500)) << "the document waited for its worker";
-    release = true;
-    for (int i = 0; i < 500 && Names() != std::vector<std::string>{"REGLIST.CSV"}; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(Names(), (std::vector<std::string>{"REGLIST.CSV"}));
+    ASSERT_TRUE(StallUntil([&] { return told.has_value(); }));
+    EXPECT_TRUE(EndsWhileHeld([&] { doc.reset(); }, [&] { gate->release = true; }))
+        << "the document waited for its worker";
+    EXPECT_TRUE(WaitFor([&] { return Names() == std::vector<std::string>{"REGLIST.CSV"}; }));
     EXPECT_EQ(ReadBytes(path), Line("A"));
 }
 
@@ -224,15 +336,11 @@ TEST_F(FileWorkTest, TheDocumentMayGoWhileAWritePastItsCommitHangs) {
     Open(Line("A"));
     HoldAt(Step::BeforeRename);
     doc->Store(Item("MINE"), false, Tell());
-    for (int i = 0; i < 500 && !held; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_TRUE(held);
+    ASSERT_TRUE(WaitFor([&] { return gate->held.load(); }));
     doc.reset();
-    release = true;
-    for (int i = 0; i < 500 && ReadBytes(path) != Line("A") + Line("MINE"); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(ReadBytes(path), Line("A") + Line("MINE"));
-    for (int i = 0; i < 500 && Names() != std::vector<std::string>{"REGLIST.CSV"}; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    gate->release = true;
+    EXPECT_TRUE(WaitFor([&] { return ReadBytes(path) == Line("A") + Line("MINE"); }));
+    EXPECT_TRUE(WaitFor([&] { return Names() == std::vector<std::string>{"REGLIST.CSV"}; }));
     EXPECT_EQ(Names(), (std::vector<std::string>{"REGLIST.CSV"}));
 }
 
@@ -240,24 +348,26 @@ TEST_F(FileWorkTest, TheDocumentMayGoWhileAWritePastItsCommitHangs) {
 // not hold up the document's going.
 TEST_F(FileWorkTest, ADocumentWhoseReadingHangsGoesAtOnce) {
     WriteBytes(path, Line("A"));
-    std::promise<void> gate;
-    doc->TakeEarlyRead(RegisterDocument::StartReading(path, [held = gate.get_future().share()] { held.wait(); }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::promise<void> reading;
+    std::atomic<bool> reached{false};
+    doc->TakeEarlyRead(RegisterDocument::StartReading(path, [&reached, held = reading.get_future().share()] {
+        reached = true;
+        held.wait();
+    }));
+    ASSERT_TRUE(WaitFor([&] { return reached.load(); }));
     EXPECT_FALSE(doc->EarlyReadDone());
-    const auto start = Clock::now();
-    doc.reset();
-    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(200));
-    gate.set_value();
+    EXPECT_TRUE(EndsWhileHeld([&] { doc.reset(); }, [&] { reading.set_value(); }));
 }
 
 // A program without a window that waits for the register (a desk of the share
 // tests) is told when the reading moves no byte for the stall limit.
 TEST_F(FileWorkTest, AReadingThatMovesNothingIsToldAsNotAnswering) {
     WriteBytes(path, Line("A"));
-    std::promise<void> gate;
-    doc->TakeEarlyRead(RegisterDocument::StartReading(path, [held = gate.get_future().share()] { held.wait(); }));
-    doc->SetDeadline(std::chrono::milliseconds(200));
-    const auto start = Clock::now();
+    std::promise<void> reading;
+    doc->TakeEarlyRead(RegisterDocument::StartReading(path, [held = reading.get_future().share()] { held.wait(); }));
+    // Each look of the waiting Load is a second later: time passes only while it waits.
+    doc->SetClock(clock.Reader(std::chrono::seconds(1)));
+    const auto before = clock.Now();
     try {
         doc->Load(path);
         ADD_FAILURE() << "loaded";
@@ -266,11 +376,12 @@ TEST_F(FileWorkTest, AReadingThatMovesNothingIsToldAsNotAnswering) {
                                                  ".\nThe disk or the shared folder that holds it does not "
                                                  "answer; nothing was read.");
     }
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
-    gate.set_value();
-    // The disk answers again: the next reading goes through. (Under Windows a
-    // reading first waits for a window that a test without one never shows.)
-    doc->SetDeadline(std::chrono::seconds(15));
+    // Given up at the stall limit, not before.
+    EXPECT_GE(clock.Now() - before, kStall);
+    EXPECT_LE(clock.Now() - before, kStall + std::chrono::seconds(2));
+    reading.set_value();
+    // The disk answers again: the next reading goes through.
+    doc->SetClock(clock.Reader());
     doc->Load(path);
     doc->Fill();
     EXPECT_EQ(Ids(), (std::vector<std::string>{"A"}));

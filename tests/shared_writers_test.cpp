@@ -13,6 +13,7 @@
 
 #include "platform/file_io.h"
 #include "platform/file_io_system.h"
+#include "register/clock.h"
 #include "register/content_digest.h"
 #include "register/register_document.h"
 #include "register/register_error.h"
@@ -401,13 +402,27 @@ TEST_F(SharedWritersTest, TheSweepRemovesOnlyTemporariesOfTheDeadAndTheOld) {
 // cause, and the write given up never lands.
 TEST_F(SharedWritersTest, AWriteThatDoesNotAnswerEndsAtItsDeadlineAndNeverLandsLater) {
     Open(Line("A"));
-    std::atomic<bool> release{false};
-    doc.duringReplace = [&](RegisterDocument::ReplaceStep step) {
-        if (step == RegisterDocument::ReplaceStep::WhileWriting)
-            while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // A share that answers nothing once the write has begun: neither its
+    // bytes nor the lock's mark get through until it answers again.
+    std::atomic<bool> held{false}, release{false};
+    const auto wait = [&] {
+        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     };
-    doc.SetDeadline(std::chrono::milliseconds(300));
-    const auto start = std::chrono::steady_clock::now();
+    doc.duringReplace = [&](RegisterDocument::ReplaceStep step) {
+        if (step != RegisterDocument::ReplaceStep::WhileWriting) return;
+        held = true;
+        wait();
+    };
+    doc.duringStep = [&](WriteStep step, bool ended) {
+        if (step == WriteStep::Mark && !ended) wait();
+    };
+    // Time passes only once the write hangs: a second at each look of the waiting Store.
+    SteppedClock clock;
+    doc.SetClock([&] {
+        if (held) clock.Advance(std::chrono::seconds(1));
+        return clock.Now();
+    });
+    const auto before = clock.Now();
     try {
         doc.Store(Item("MINE"), false);
         ADD_FAILURE() << "stored";
@@ -416,13 +431,15 @@ TEST_F(SharedWritersTest, AWriteThatDoesNotAnswerEndsAtItsDeadlineAndNeverLandsL
                   "Cannot create file " + path +
                       ".\nThe disk or the shared folder that holds it does not answer; nothing was written.");
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    // At the stall limit (15 s), not before.
+    EXPECT_GE(clock.Now() - before, std::chrono::seconds(15));
+    EXPECT_LE(clock.Now() - before, std::chrono::seconds(17));
     EXPECT_TRUE(doc.HasUnwrittenChanges());
     EXPECT_FALSE(doc.MayChange());
     // While the given-up write still hangs, no other change starts.
     EXPECT_THROW(doc.Store(Item("OTHER"), false), RegisterError);
     release = true;
-    for (int i = 0; i < 200 && !doc.MayChange(); ++i) {
+    for (int i = 0; i < 3000 && !doc.MayChange(); ++i) {
         doc.Deliver();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -431,6 +448,8 @@ TEST_F(SharedWritersTest, AWriteThatDoesNotAnswerEndsAtItsDeadlineAndNeverLandsL
     EXPECT_EQ(Names(dir), (std::vector<std::string>{"REGLIST.CSV"}));  // no temporary, no lock
     // The next store carries the change that was kept.
     doc.duringReplace = nullptr;
+    doc.duringStep = nullptr;
+    doc.SetClock(clock.Reader());
     doc.Store(Item("NEXT"), false);
     EXPECT_EQ(ReadBytes(path), Line("A") + Line("MINE") + Line("NEXT"));
 }
