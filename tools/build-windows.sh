@@ -10,6 +10,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 CORV_WX_PREFIX=$(tools/build-wx-msw.sh | tail -n 1)
 export CORV_WX_PREFIX
-cmake --preset windows -DCMAKE_BUILD_TYPE="${1:-Release}" >/dev/null
+# A folder an older checkout set up with Make is set up afresh for Ninja.
+fresh=()
+if [ -f build-win/CMakeCache.txt ] && ! grep -q '^CMAKE_GENERATOR:INTERNAL=Ninja$' build-win/CMakeCache.txt; then fresh=(--fresh); fi
+cmake --preset windows "${fresh[@]}" -DCMAKE_BUILD_TYPE="${1:-Release}" >/dev/null
 cmake --build --preset windows -j"$(nproc)"
 (cd build-win && cpack >/dev/null)

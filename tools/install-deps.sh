@@ -5,13 +5,13 @@
 set -euo pipefail
 
 run_packages=(build-essential cmake pkg-config libwxgtk3.2-dev libgtk-3-dev libchm-dev xdg-utils fp-utils-3.2.2)
-test_packages=(libgtest-dev libxtst-dev clang libclang-rt-14-dev xvfb xauth xfonts-base ghostscript poppler-utils openbox xdotool x11-utils x11-xserver-utils util-linux desktop-file-utils
+test_packages=(ninja-build libgtest-dev libxtst-dev clang libclang-rt-14-dev xvfb xauth xfonts-base ghostscript poppler-utils openbox xdotool x11-utils x11-xserver-utils util-linux desktop-file-utils
   dbus dbus-x11 at-spi2-core libatk-adaptor python3-pyatspi gir1.2-atspi-2.0
   samba smbnetfs openssh-server openssh-client sshfs fuse3 iproute2)
 
 # The Windows programs: cross-compiler, wx's sources (dpkg-dev unpacks them),
 # the installer's maker, Wine, and a print queue that writes PDF files.
-windows_packages=(g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev dpkg-dev googletest nsis wine wine64
+windows_packages=(ninja-build g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev dpkg-dev googletest nsis wine wine64
   xvfb xauth xfonts-base xdotool cups cups-client printer-driver-cups-pdf poppler-utils python3)
 
 wanted=("${run_packages[@]}")
