@@ -1,9 +1,9 @@
 // A store killed at any moment leaves the old register or the new one, whole,
 // and no temporary file that outlives the next start.
 //
-// The saver is this program started again and killed: at each step of a store
-// where a fault would show (held there by the store's own hook until the kill),
-// then at a few moments drawn at random. For a long run of random kills:
+// The saver is this program started again and killed: as each step of a store
+// starts or ends (held there by the store's own hook until the kill), then at
+// a few moments drawn at random. For a long run of random kills:
 //   CORV_CRASH_KILLS=300 test_crash
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@
 namespace corv {
 namespace {
 
-// Large enough that a store writes several buffers' worth.
+// Large enough that a store writes the register in several pieces.
 constexpr int kRecords = 30000;
 
 std::string Register(int records, const std::string& note) {
@@ -55,31 +55,37 @@ std::string StoredWith(const std::string& before, const std::string& note) {
 
 constexpr const char* kStoreForEver = "--store-for-ever";
 
-using Step = RegisterDocument::ReplaceStep;
-const char* NameOf(Step step) {
+// The steps of a store, by name (see WriteStep).
+const char* NameOf(WriteStep step) {
     switch (step) {
-    case Step::WhileWriting: return "WhileWriting";
-    case Step::BeforeCheck: return "BeforeCheck";
-    case Step::BeforeRename: return "BeforeRename";
+    case WriteStep::Lock: return "Lock";
+    case WriteStep::Look: return "Look";
+    case WriteStep::Temporary: return "Temporary";
+    case WriteStep::Piece: return "Piece";
+    case WriteStep::Sync: return "Sync";
+    case WriteStep::Close: return "Close";
+    case WriteStep::Rename: return "Rename";
+    case WriteStep::Mark: return "Mark";
     }
     return "";
 }
 
 // The program started again as the saver: it loads the register, says so in
 // the ready file, and stores for ever, until it is killed. Given a store (0 is
-// the first) and a step, it stops there instead, says so in the held file and
-// waits for the kill.
+// the first) and a step, it stops where that store first starts or ends that
+// step instead, says so in the held file and waits for the kill.
 struct Hold {
     std::string file;
     int store = -1;
     std::string step;
+    bool ended = false;
 };
 [[noreturn]] void StoreForEver(const std::string& path, const std::string& ready, const Hold& hold) {
     RegisterDocument document;
     document.SetDeadline(std::chrono::hours(1));  // a store held for its kill is not given up meanwhile
     std::atomic<int> store{0};
-    document.duringReplace = [&](Step step) {
-        if (store != hold.store || NameOf(step) != hold.step) return;
+    document.duringStep = [&](WriteStep step, bool ended) {
+        if (store != hold.store || NameOf(step) != hold.step || ended != hold.ended) return;
         test::WriteBytes(hold.file, "h");
         for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
     };
@@ -117,26 +123,26 @@ long StoreMs(const test::TempDir& dir, const std::string& bytes) {
 // saver loaded, the one its first store wrote, or any whole one.
 enum class Left { Loaded, FirstStore, Whole };
 struct Kill {
-    int store = -1;  // held at this store's step; -1: killed at a random moment
-    Step step = Step::WhileWriting;
+    int store = -1;  // held in this store; -1: killed at a random moment
+    WriteStep step = WriteStep::Lock;
+    bool ended = false;  // held as the step ends, else as it starts
     Left left = Left::Whole;
     std::string where;
 };
 
 std::vector<Kill> Kills() {
     std::vector<Kill> kills = {
-        // The lock placed, the temporary made and open, nothing written into it yet.
-        {0, Step::WhileWriting, Left::Loaded, "the temporary made"},
-        // Every byte written and on disk (the temporary named, where it was made without a name).
-        {0, Step::BeforeCheck, Left::Loaded, "the bytes on disk, before the last comparison"},
-        // The last comparison made and the store committed: nothing renamed yet.
-        {0, Step::BeforeRename, Left::Loaded, "committed, before the rename"},
-        // After a whole store, renamed and its lock let go: the next one under way.
-        {1, Step::WhileWriting, Left::FirstStore, "after a whole store"},
+        {0, WriteStep::Lock, true, Left::Loaded, "the lock placed"},
+        {0, WriteStep::Temporary, true, Left::Loaded, "the temporary made"},
+        {0, WriteStep::Piece, true, Left::Loaded, "the first of the pieces written"},
+        {0, WriteStep::Sync, true, Left::Loaded, "every byte synced to disk"},
+        {0, WriteStep::Rename, false, Left::Loaded, "committed, at the rename"},
+        {0, WriteStep::Rename, true, Left::FirstStore, "renamed, the lock still held"},
+        {1, WriteStep::Lock, true, Left::FirstStore, "after a whole store, the next one's lock placed"},
     };
     const char* wanted = std::getenv("CORV_CRASH_KILLS");
-    const int random = wanted && *wanted ? std::atoi(wanted) : 4;
-    for (int i = 0; i < random; ++i) kills.push_back({-1, Step::WhileWriting, Left::Whole, "at random"});
+    const int random = wanted && *wanted ? std::atoi(wanted) : 3;
+    for (int i = 0; i < random; ++i) kills.push_back({-1, WriteStep::Lock, false, Left::Whole, "at random"});
     return kills;
 }
 
@@ -159,7 +165,9 @@ TEST(CrashDuringSave, LeavesTheOldOrTheNewRegisterAndNoTemporaryFile) {
         test::TempDir signals;  // outside the register's folder, which must hold nothing else
         const std::string ready = signals / "ready", held = signals / "held";
         std::vector<std::string> args = {kStoreForEver, path, ready};
-        if (kill.store >= 0) args.insert(args.end(), {held, std::to_string(kill.store), NameOf(kill.step)});
+        if (kill.store >= 0)
+            args.insert(args.end(),
+                        {held, std::to_string(kill.store), NameOf(kill.step), kill.ended ? "end" : "start"});
         test::ChildProcess saver(args);
         ASSERT_TRUE(saver.Started());
         ASSERT_TRUE(Told(ready)) << at << ": the saver never started storing";
@@ -204,9 +212,9 @@ TEST(CrashDuringSave, LeavesTheOldOrTheNewRegisterAndNoTemporaryFile) {
 }  // namespace corv
 
 int main(int argc, char** argv) {
-    if ((argc == 4 || argc == 7) && std::string(argv[1]) == corv::kStoreForEver) {
+    if ((argc == 4 || argc == 8) && std::string(argv[1]) == corv::kStoreForEver) {
         corv::Hold hold;
-        if (argc == 7) hold = {argv[4], std::atoi(argv[5]), argv[6]};
+        if (argc == 8) hold = {argv[4], std::atoi(argv[5]), argv[6], std::string(argv[7]) == "end"};
         corv::StoreForEver(argv[2], argv[3], hold);
     }
     ::testing::InitGoogleTest(&argc, argv);
