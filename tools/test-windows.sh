@@ -19,7 +19,16 @@ wineserver -p >/dev/null 2>&1 </dev/null || true  # (it answers 2 when a server 
 # In a prefix made moments ago the first program once ended at once without a
 # word (a fresh clone's run): one program is started first, its answer unused.
 wine bin/test_registration_item.exe --gtest_list_tests >/dev/null 2>&1 </dev/null || true
+# Each test program writes its cases' results and times there (see tests/CMakeLists.txt).
+rm -rf gtest-results
 status=0
 ctest --output-on-failure "$@" || status=$?
+# The slowest cases, for the log: where the time under Wine goes.
+if compgen -G 'gtest-results/*.xml' >/dev/null; then
+  echo "slowest test cases under Wine (seconds):"
+  grep -ho '<testcase name="[^"]*"[^>]* time="[0-9.]*"[^>]* classname="[^"]*"' gtest-results/*.xml |
+    sed -E 's/<testcase name="([^"]*)".* time="([0-9.]*)".* classname="([^"]*)"/\2 \3.\1/' |
+    sort -rn | head -n 10 | sed 's/^/  /' || true
+fi
 wineserver -k >/dev/null 2>&1 || true
 exit $status
