@@ -102,9 +102,9 @@ bool Told(const std::string& file) {
     return std::filesystem::exists(test::PathOf(file));
 }
 
-// How long a store of this build takes: the random kills fall anywhere
-// within about three stores, however fast this build stores (a store reads, compares and writes the register, and takes
-// and lets go of the writers' lock).
+// How long a store of this build takes: the random kills fall anywhere within
+// about three stores, however fast this build stores (a store reads, compares
+// and writes the register, and takes and lets go of the writers' lock).
 long StoreMs(const test::TempDir& dir, const std::string& bytes) {
     const std::string path = dir / "probe.csv";
     test::WriteBytes(path, bytes);
