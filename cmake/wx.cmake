@@ -14,3 +14,11 @@ endfunction()
 corv_add_wx_target(corv_wx core base)
 corv_add_wx_target(corv_wx_net net core base)
 corv_add_wx_target(corv_wx_html html core base)
+
+# The toolkit's headers are most of what a window file compiles: the targets
+# with many such files read them once, precompiled.
+function(corv_precompile_wx target)
+  target_precompile_headers(${target} PRIVATE
+    <wx/wx.h> <wx/listctrl.h> <wx/notebook.h> <wx/clipbrd.h> <wx/artprov.h> <wx/print.h> <wx/splitter.h>
+    <wx/display.h> <wx/evtloop.h> <wx/hyperlink.h>)
+endfunction()
