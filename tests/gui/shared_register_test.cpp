@@ -186,6 +186,11 @@ TEST_F(SharedRegisterTest, TheWindowAnswersWhileAStoreWaitsForAShareThatDoesNotA
         if (step == RegisterDocument::ReplaceStep::WhileWriting)
             while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     };
+    // A share that does not answer renews no lock mark either.
+    document.duringStep = [&](WriteStep step, bool) {
+        if (step == WriteStep::Mark)
+            while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    };
     document.SetDeadline(std::chrono::milliseconds(2000));
     std::vector<std::chrono::steady_clock::time_point> ticks;
     wxTimer ticker;
@@ -221,6 +226,7 @@ TEST_F(SharedRegisterTest, TheWindowAnswersWhileAStoreWaitsForAShareThatDoesNotA
     EXPECT_TRUE(WaitUntil([&] { return document.MayChange(); }, 3000));
     EXPECT_EQ(ReadBytes(Register()), before);
     document.duringReplace = nullptr;
+    document.duringStep = nullptr;
 }
 
 // Another desk holds the writers' lock and works: Ctrl+S waits its turn,
