@@ -96,9 +96,10 @@ StatusTexts TFormMain::CurrentStatusTexts() const {
 }
 
 void TFormMain::FollowSelection() {
-    if (InHintState()) return;
-    const StatusTexts texts = CurrentStatusTexts();
     wxStatusBar* bar = GetStatusBar();
+    // Panels start-up never set (it was skipped) are not set by the focus passing.
+    if (InHintState() || bar->GetStatusText(0).empty()) return;
+    const StatusTexts texts = CurrentStatusTexts();
     // Unchanged panels stay as they are, and so does the outcome beside them.
     if (bar->GetStatusText(0) != texts.registrationList || bar->GetStatusText(1) != texts.activeItem)
         RefreshStatusBar();
@@ -138,6 +139,11 @@ void TFormMain::ShowStatusHint(const wxString& hint) {
     if (!m_hintHandlerInstalled) return;
     const auto text = LongHintToShow(hint.utf8_string());
     if (!text) {
+        // No long hint brings the normal panels back. The pointer passing over
+        // controls that have none changes no hint: the panels stay as they are
+        // (empty, too, when start-up was skipped).
+        const wxString longHint = hint.Find('|') == wxNOT_FOUND ? hint : hint.AfterFirst('|');
+        if (longHint.empty() && !InHintState()) return;
         RefreshStatusBar();
         return;
     }

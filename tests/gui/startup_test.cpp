@@ -4,6 +4,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 #include <wx/statusbr.h>
+#include <wx/uiaction.h>
 
 #include "app/settings.h"
 #include "gui_harness.h"
@@ -92,6 +93,24 @@ TEST_F(StartupTest, UnwritableSettingsFileSkipsTheRestOfStartup) {
     EXPECT_EQ(StatusText(0), "");
     EXPECT_FALSE(frame->IsMaximized());
     EXPECT_EQ(frame->GetSize(), DesignSize(frame, wxSize(640, 452)));
+
+    // The pointer coming onto the list (a control without a long hint) changes
+    // no hint: the panels stay empty, wherever the pointer stood at start-up.
+    const wxPoint onList = frame->FrameList()->ListViewList->GetScreenRect().GetPosition() + wxPoint(40, 40);
+    wxWindow* under = wxFindWindowAtPoint(onList);
+    ASSERT_NE(under, nullptr);
+    bool entered = false;
+    under->Bind(wxEVT_ENTER_WINDOW, [&entered](wxMouseEvent& event) {
+        event.Skip();
+        entered = true;
+    });
+    wxUIActionSimulator sim;
+    const wxSize screen = wxGetDisplaySize();
+    sim.MouseMove(screen.x - 1, screen.y - 1);  // off the window first
+    sim.MouseMove(onList);
+    ASSERT_TRUE(WaitUntil([&] { return entered; }, 5000));
+    EXPECT_EQ(StatusText(0), "");
+    EXPECT_EQ(frame->GetStatusBar()->GetFieldsCount(), 3);
 }
 
 TEST_F(StartupTest, UnreadableRegisterIsReportedAndStartupGoesOnAsAFailure) {
