@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "clock.h"
+
 namespace corv {
 
 namespace sys {
@@ -64,8 +66,10 @@ struct LockWait {
     // Asked at each look at the holder (a few times a second), with who it
     // is and whether its mark moved since the last look: false stops waiting.
     std::function<bool(const LockHolder& holder, bool moved)> keepWaiting;
-    // A holder whose mark has not moved this long is taken for gone.
+    // A holder whose mark has not moved this long is taken for gone (a turn
+    // of a waiting writer too), by this clock.
     std::chrono::milliseconds staleAfter{30000};
+    TimeSource clock = SteadyClock();
     // Told of each renewal of the mark while the lock is held (WriteStep::Mark),
     // on the lock's own thread.
     StepHook onMark;

@@ -39,14 +39,15 @@ void WriterLock::Take(const std::string& path, const LockWait& wait) {
     m_name = name;
     m_lockPath = LockPathOf(folder, name);
     // The holder as last looked at: its owner file, its mark, and when the
-    // mark last moved (by this computer's clock: the holder's may differ).
+    // mark last moved (by this computer's clock, as wait.clock tells it: the
+    // holder's may differ).
     std::string seenOwner, seenMark;
-    auto movedAt = std::chrono::steady_clock::now();
+    auto movedAt = wait.clock();
     int failures = 0, breakFailures = 0;
     std::chrono::steady_clock::time_point lostSince{};  // while a client lost its server
     bool losing = false;
     // Gone when this returns: the turn is given up once the lock is placed.
-    WriterTurns turns(folder, name, wait.staleAfter);
+    WriterTurns turns(folder, name, wait.staleAfter, wait.clock);
     for (;;) {
         // Writers that came first go first.
         if (LockHolder ahead; !turns.MayTry(ahead)) {
@@ -62,6 +63,7 @@ void WriterLock::Take(const std::string& path, const LockWait& wait) {
             Beat(wait.onMark);
             return;
         }
+        // A lost server is asked again for real time; a holder is judged by wait.clock.
         const auto now = std::chrono::steady_clock::now();
         // A share's client may fail a create for a moment under load, and
         // fails it while another desk's lock is placed or taken away beside
@@ -99,13 +101,14 @@ void WriterLock::Take(const std::string& path, const LockWait& wait) {
         std::string mark;
         sys::ReadSmallFile(m_lockPath + kBeatFile, mark, 64);
         const bool moved = theirs != seenOwner || mark != seenMark;
+        const auto lookedAt = wait.clock();
         if (moved) {
             seenOwner = theirs;
             seenMark = mark;
-            movedAt = now;
+            movedAt = lookedAt;
         }
         m_holder = ParseHolder(theirs, m_lockPath);
-        if (GoneFromThisComputer(m_holder) || now - movedAt >= wait.staleAfter) {
+        if (GoneFromThisComputer(m_holder) || lookedAt - movedAt >= wait.staleAfter) {
             // Where no lock can be placed, none can be broken either.
             if (failed && ++breakFailures >= 10) {
                 m_unavailable = true;

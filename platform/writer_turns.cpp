@@ -25,8 +25,8 @@ std::string TurnName(uint64_t number) {
 
 }  // namespace
 
-WriterTurns::WriterTurns(std::string folder, std::string name, std::chrono::milliseconds staleAfter)
-    : m_folder(std::move(folder)), m_name(std::move(name)), m_staleAfter(staleAfter) {
+WriterTurns::WriterTurns(std::string folder, std::string name, std::chrono::milliseconds staleAfter, TimeSource clock)
+    : m_folder(std::move(folder)), m_name(std::move(name)), m_staleAfter(staleAfter), m_clock(std::move(clock)) {
     m_prefix = "." + m_name + ".turn.";
 }
 
@@ -54,7 +54,7 @@ void WriterTurns::Look() {
 bool WriterTurns::Dead(const std::string& path, const std::string& owner) {
     std::string mark;
     sys::ReadSmallFile(path + kBeatFile, mark, 64);
-    const auto now = std::chrono::steady_clock::now();
+    const auto now = m_clock();
     Seen& seen = m_seen[path];
     if (seen.owner != owner || seen.mark != mark || seen.movedAt == std::chrono::steady_clock::time_point{}) {
         seen = Seen{owner, mark, now};

@@ -20,7 +20,8 @@ namespace corv {
 // behind it. Where no turn can be placed the writer simply waits unqueued.
 class WriterTurns {
 public:
-    WriterTurns(std::string folder, std::string name, std::chrono::milliseconds staleAfter);
+    // A turn is judged stale by clock.
+    WriterTurns(std::string folder, std::string name, std::chrono::milliseconds staleAfter, TimeSource clock);
     WriterTurns(const WriterTurns&) = delete;
     WriterTurns& operator=(const WriterTurns&) = delete;
     // Takes this writer's turn away.
@@ -43,6 +44,7 @@ private:
 
     std::string m_folder, m_name, m_prefix;
     std::chrono::milliseconds m_staleAfter;
+    TimeSource m_clock;
     std::string m_turnPath, m_content;  // this writer's turn, while it has one
     uint64_t m_number = 0, m_beats = 0;
     bool m_cannotQueue = false;

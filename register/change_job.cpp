@@ -116,6 +116,7 @@ private:
     void TakeLock() {
         LockWait wait;
         wait.staleAfter = m_in.lockStaleAfter;
+        wait.clock = m_in.clock;
         wait.keepWaiting = [this](const LockHolder& holder, bool) {
             Step(WriteStep::Look, true);  // the share answers: no stall
             m_job.WaitFor(holder.user + " on " + holder.host);

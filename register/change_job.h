@@ -26,8 +26,9 @@ struct ChangeInput {
     bool confirmed = false;                                // a store: the overwrite question was answered
     std::optional<RegisterDocument::Selection> selection;  // a delete
     std::function<void(RegisterDocument::ReplaceStep)> duringReplace;
-    StepHook duringStep;  // see RegisterDocument::duringStep
+    StepHook duringStep;                              // see RegisterDocument::duringStep
     std::chrono::milliseconds lockStaleAfter{30000};  // see LockWait
+    TimeSource clock = SteadyClock();                 // the document's: judges the lock stale
 };
 
 // What the job hands back: the rows as the file now holds them (or as they

@@ -2,17 +2,10 @@
 
 #include <atomic>
 #include <chrono>
-#include <functional>
+
+#include "platform/clock.h"  // TimeSource, SteadyClock
 
 namespace corv {
-
-// Where the register core takes its time from when it judges a stall: the
-// steady clock, or one a test drives, so that "no move for 15 s" is tried
-// without 15 s passing and without a short limit that a busy machine misses.
-using TimeSource = std::function<std::chrono::steady_clock::time_point()>;
-inline TimeSource SteadyClock() {
-    return [] { return std::chrono::steady_clock::now(); };
-}
 
 // A clock that stands still until it is moved on (from any thread).
 class SteppedClock {

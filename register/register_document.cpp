@@ -369,6 +369,7 @@ void RegisterDocument::StartChange(Edit edit, bool confirmed, std::optional<Sele
     input->duringReplace = duringReplace;
     input->duringStep = duringStep;
     input->lockStaleAfter = m_lockStaleAfter;
+    input->clock = m_clock;  // read on the worker too
     m_worker->Post([input, job = change->job, mailbox = m_mailbox, id = change->id] {
         auto result = std::make_shared<ChangeResult>(RunChange(std::move(*input), *job));
         result->job = id;

@@ -72,7 +72,8 @@ public:
     // A job that stalls this long is given up (or, past its commit, told as
     // not answering); a reading that moves no byte this long is not answering.
     void SetDeadline(std::chrono::milliseconds stall) { m_stallLimit = stall; }
-    // Where the stall limit's time comes from (tests drive their own).
+    // Where the stall limit's time comes from, and that of the stale time of
+    // another writer's lock (tests drive their own; read on the worker too).
     void SetClock(TimeSource clock) { m_clock = std::move(clock); }
     // Another writer's lock whose mark stands still this long is taken for
     // left by the dead (for tests; see LockWait).

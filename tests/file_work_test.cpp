@@ -294,6 +294,9 @@ TEST_F(FileWorkTest, AStoreWaitingForAWorkingHolderIsNeverGivenUpAndLandsAfterIt
     Open(Line("A"));
     auto other = std::make_unique<WriterLock>(path, 0);
     ASSERT_TRUE(other->Held());
+    // The clock passes the stall limit faster than the other's mark (one a
+    // second of real time) moves: its lock is not to go stale by it here.
+    doc->SetLockStaleAfter(std::chrono::hours(1));
     doc->Store(Item("MINE"), false, Tell());
     PassWhileMoving(gate->looks, 4);
     EXPECT_FALSE(told.has_value()) << told->error.value_or("");

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -72,6 +73,16 @@ protected:
         doc.Fill();
     }
     std::vector<std::string> Ids() const { return test::IdsOf(doc); }
+    // Delivers the document's outcomes until done; the minute only stops a
+    // test that would hang (no limit of the product is tried by it).
+    void DeliverUntil(const std::function<bool()>& done) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (!done() && std::chrono::steady_clock::now() < until) {
+            doc.Deliver();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        doc.Deliver();
+    }
 };
 
 TEST_F(SharedWritersTest, TheLockFileIsExclusiveNamesItsHolderAndGoesWithTheWrite) {
@@ -95,6 +106,8 @@ TEST_F(SharedWritersTest, TheLockFileIsExclusiveNamesItsHolderAndGoesWithTheWrit
 // Which locks a writer waits for and which it breaks as left by the dead: a
 // holder on this computer whose process is gone (or whose id a later process
 // has) at once; any other when its mark has stood still for the stale time.
+// Time moves only between the writer's looks at the lock, by a step the test
+// takes; a working holder renews its mark meanwhile.
 TEST_F(SharedWritersTest, StaleLocksAreBrokenLiveOnesWaitedFor) {
     const std::string here = sys::HostName(), system = sys::SystemName();
     const std::string otherSystem = system == "linux" ? "windows" : "linux";
@@ -116,49 +129,52 @@ TEST_F(SharedWritersTest, StaleLocksAreBrokenLiveOnesWaitedFor) {
         {"another computer, its mark still", "OTHERDESK", system, 4242, "", false, true},
         {"an older writer's lock, no mark", "OTHERDESK", "", 4242, "", false, true},
     };
-    constexpr auto kStale = std::chrono::milliseconds(600);
+    constexpr auto kStale = std::chrono::seconds(30), kLook = std::chrono::seconds(5);
     for (const Case& c : cases) {
         std::string owner = LockFile("alice", c.host, c.pid, Now());
         if (!c.system.empty()) owner += "system=" + c.system + "\nstarted=" + c.started + "\n";
         PlaceLock(owner);
-        std::atomic<bool> stop{false};
-        std::thread beat([&] {
-            for (int count = 0; c.beating && !stop; ++count) {
-                WriteBytes(lockFolder + "/beat", std::to_string(count));
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            }
-        });
-        const auto start = std::chrono::steady_clock::now();
+        SteppedClock clock;
+        const auto start = clock.Now();
         LockWait wait;
         wait.staleAfter = kStale;
-        int moves = 0;
+        wait.clock = clock.Reader();
+        int looks = 0, moves = 0;
         wait.keepWaiting = [&](const LockHolder& holder, bool moved) {
+            ++looks;
             moves += moved;
             EXPECT_EQ(holder.user, "alice") << c.what;
-            return std::chrono::steady_clock::now() - start < 3 * kStale;
+            if (c.beating) WriteBytes(lockFolder + "/beat", std::to_string(looks));
+            clock.Advance(kLook);
+            return clock.Now() - start < 3 * kStale;
         };
         {
             WriterLock taken(path, wait);
             EXPECT_EQ(taken.Held(), c.broken) << c.what;
             if (!c.broken) {
                 EXPECT_EQ(taken.Holder().host, c.host) << c.what;
-                EXPECT_GT(moves, c.beating ? 4 : 0) << c.what;  // each beat is seen
-            }
-            if (c.broken && c.host == "OTHERDESK") {  // broken only once its mark stood still that long
-                EXPECT_GE(std::chrono::steady_clock::now() - start, kStale) << c.what;
+                EXPECT_EQ(looks, 3 * kStale / kLook) << c.what;
+                EXPECT_EQ(moves, c.beating ? looks : 1) << c.what;  // each renewal is seen
+            } else if (c.host == "OTHERDESK") {
+                // At the first look once its mark stood still that long, not before.
+                EXPECT_GE(clock.Now() - start, kStale) << c.what;
+                EXPECT_LT(clock.Now() - start, kStale + kLook) << c.what;
+            } else {
+                EXPECT_EQ(clock.Now() - start, std::chrono::seconds(0)) << c.what;  // at the first look
             }
             if (c.broken) {
                 EXPECT_NE(ReadBytes(lock).find("\nsystem=" + system + "\n"), std::string::npos) << c.what;
             }
         }
-        stop = true;
-        beat.join();
         RemoveLock();
     }
     // A lock is placed whole, its holder's name in it; an empty folder holds nobody.
     std::filesystem::create_directories(test::PathOf(lockFolder));
     {
-        WriterLock taken(path, 50);
+        LockWait wait;
+        int looks = 0;
+        wait.keepWaiting = [&](const LockHolder&, bool) { return ++looks < 5; };
+        WriterLock taken(path, wait);
         EXPECT_TRUE(taken.Held());
         EXPECT_NE(ReadBytes(lock).find("\npid=" + std::to_string(sys::ProcessId()) + "\n"), std::string::npos);
     }
@@ -231,7 +247,8 @@ TEST_F(SharedWritersTest, WaitingWritersAreServedInTheOrderTheyCame) {
 
 // A turn left by a writer that died waiting holds up nobody for long: one of a
 // process gone from this computer is passed at once, another computer's once
-// its mark has stood still for the stale time.
+// its mark has stood still for the stale time. Time moves a second at each of
+// the writer's looks at the turn ahead of it.
 TEST_F(SharedWritersTest, ATurnLeftByTheDeadIsPassed) {
     struct Case {
         const char* what;
@@ -243,35 +260,41 @@ TEST_F(SharedWritersTest, ATurnLeftByTheDeadIsPassed) {
         {"this computer, the process is gone", sys::HostName(), kNoSuchProcess, false},
         {"another computer, its mark still", "OTHERDESK", 4242, true},
     };
-    constexpr auto kStale = std::chrono::milliseconds(700);
+    constexpr auto kStale = std::chrono::seconds(30);
     const std::string turn = dir / ".REGLIST.CSV.turn.0000000001";
     for (const Case& c : cases) {
+        // The lock is held (taken before the turn was left: its holder passed
+        // no turn) until this writer, past the turn, finds it held.
+        auto holder = std::make_unique<WriterLock>(path, 0);
+        ASSERT_TRUE(holder->Held());
         std::filesystem::create_directories(test::PathOf(turn));
         WriteBytes(turn + "/owner", LockFile("carol", c.host, c.pid, Now()) + "system=" + sys::SystemName() + "\n");
         WriteBytes(turn + "/beat", "00000000000000000003\n");
-        // The lock is held a moment, so that this writer queues behind the turn.
-        auto holder = std::make_unique<WriterLock>(path, 0);
-        std::thread letGo([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            holder.reset();
-        });
-        const auto start = std::chrono::steady_clock::now();
+        SteppedClock clock;
+        const auto start = clock.Now();
         LockWait wait;
         wait.staleAfter = kStale;
-        wait.keepWaiting = [&](const LockHolder&, bool) {
-            return std::chrono::steady_clock::now() - start < 4 * kStale;
+        wait.clock = clock.Reader();
+        wait.keepWaiting = [&](const LockHolder& who, bool) {
+            if (who.pid == sys::ProcessId()) {
+                holder.reset();
+            } else {
+                EXPECT_EQ(who.user, "carol") << c.what;
+                clock.Advance(std::chrono::seconds(1));
+            }
+            return clock.Now() - start < 10 * kStale;
         };
         {
             WriterLock mine(path, wait);
             EXPECT_TRUE(mine.Held()) << c.what;
-            const auto took = std::chrono::steady_clock::now() - start;
+            EXPECT_FALSE(holder) << c.what;  // the lock was waited for behind the turn
+            const auto took = clock.Now() - start;
             if (c.waitsStaleTime) {
                 EXPECT_GE(took, kStale) << c.what;
             } else {
-                EXPECT_LT(took, kStale) << c.what;
+                EXPECT_EQ(took, std::chrono::seconds(0)) << c.what;
             }
         }
-        letGo.join();
         EXPECT_FALSE(std::filesystem::exists(test::PathOf(turn))) << c.what;
     }
 }
@@ -282,35 +305,32 @@ TEST_F(SharedWritersTest, AStoreWaitsForAWorkingHolderUntilTheOperatorStopsIt) {
     Open(Line("A"));
     const std::string theirs = LockFile("alice", "OTHERDESK", 4242, Now());
     PlaceLock(theirs);
-    doc.SetLockStaleAfter(std::chrono::milliseconds(500));
-    std::atomic<bool> stop{false};
-    std::thread beat([&] {
-        for (int count = 0; !stop; ++count) {
-            WriteBytes(lockFolder + "/beat", std::to_string(count));
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-    });
+    constexpr auto kStale = std::chrono::seconds(30), kLook = std::chrono::seconds(5);
+    doc.SetLockStaleAfter(kStale);
+    // Time moves only between the store's looks at the lock (each within the
+    // stall limit), and the other desk renews its mark meanwhile.
+    SteppedClock clock;
+    doc.SetClock(clock.Reader());
+    std::atomic<int> looks{0};
+    doc.duringStep = [&](WriteStep step, bool) {
+        if (step != WriteStep::Look) return;
+        WriteBytes(lockFolder + "/beat", std::to_string(looks.load()));
+        clock.Advance(kLook);
+        ++looks;
+    };
     std::vector<std::string> told;
     doc.onWaitingForLock = [&](const std::string& message) { told.push_back(message); };
     std::optional<RegisterDocument::ChangeOutcome> outcome;
     doc.Store(Item("MINE"), false, [&](const RegisterDocument::ChangeOutcome& o) { outcome = o; });
-    const auto deliverFor = [&](std::chrono::milliseconds span) {
-        const auto until = std::chrono::steady_clock::now() + span;
-        while (!outcome && std::chrono::steady_clock::now() < until) {
-            doc.Deliver();
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    };
-    deliverFor(std::chrono::milliseconds(1500));  // three times the stale time: the mark moves
+    // Three times the stale time, the mark moving.
+    DeliverUntil([&] { return outcome || looks >= 3 * kStale / kLook; });
     ASSERT_FALSE(outcome);
     EXPECT_EQ(doc.CurrentState(), RegisterDocument::State::WaitingForLock);
     EXPECT_FALSE(doc.MayChange());
     EXPECT_EQ(doc.WhyNoChange(), "Waiting for alice on OTHERDESK to finish storing…");
     ASSERT_EQ(told, (std::vector<std::string>{"Waiting for alice on OTHERDESK to finish storing…"}));
     doc.StopWaiting();
-    deliverFor(std::chrono::milliseconds(5000));
-    stop = true;
-    beat.join();
+    DeliverUntil([&] { return outcome.has_value(); });
     ASSERT_TRUE(outcome);
     EXPECT_TRUE(outcome->stoppedWaiting);
     EXPECT_FALSE(outcome->written);
@@ -321,6 +341,7 @@ TEST_F(SharedWritersTest, AStoreWaitsForAWorkingHolderUntilTheOperatorStopsIt) {
     EXPECT_TRUE(doc.HasUnwrittenChanges());
     EXPECT_TRUE(doc.MayChange());
     // Once the other desk let go, the next store goes through, with the change kept.
+    doc.duringStep = nullptr;
     RemoveLock();
     doc.Store(Item("NEXT"), false);
     EXPECT_EQ(ReadBytes(path), Line("A") + Line("MINE") + Line("NEXT"));
@@ -328,15 +349,34 @@ TEST_F(SharedWritersTest, AStoreWaitsForAWorkingHolderUntilTheOperatorStopsIt) {
 
 // A holder that stopped working (its mark stands still: a process stopped,
 // a computer gone) is waited for the stale time, then its lock is broken and
-// the store lands.
+// the store lands. Time moves only between the store's looks at the lock.
 TEST_F(SharedWritersTest, AStoreBreaksTheLockOfAHolderWhoseMarkStandsStill) {
     Open(Line("A"));
     PlaceLock(LockFile("alice", "OTHERDESK", 4242, Now()));
     WriteBytes(lockFolder + "/beat", "00000000000000000007\n");
-    doc.SetLockStaleAfter(std::chrono::milliseconds(800));
-    const auto start = std::chrono::steady_clock::now();
-    doc.Store(Item("MINE"), false);
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(800));
+    constexpr auto kStale = std::chrono::seconds(30), kLook = std::chrono::seconds(5);
+    doc.SetLockStaleAfter(kStale);
+    SteppedClock clock;
+    doc.SetClock(clock.Reader());
+    std::atomic<int> looks{0};
+    doc.duringStep = [&](WriteStep step, bool) {
+        if (step != WriteStep::Look) return;
+        clock.Advance(kLook);
+        ++looks;
+    };
+    const auto start = clock.Now();
+    std::optional<RegisterDocument::ChangeOutcome> outcome;
+    doc.Store(Item("MINE"), false, [&](const RegisterDocument::ChangeOutcome& o) { outcome = o; });
+    DeliverUntil([&] { return outcome || looks > 3 * kStale / kLook; });
+    if (!outcome) {
+        doc.StopWaiting();
+        DeliverUntil([&] { return outcome.has_value(); });
+        FAIL() << "the lock was not broken in three times the stale time";
+    }
+    EXPECT_TRUE(outcome->written);
+    // At the first look once the mark stood still that long, not before.
+    EXPECT_GE(clock.Now() - start, kStale);
+    EXPECT_LT(clock.Now() - start, kStale + kLook);
     EXPECT_EQ(ReadBytes(path), Line("A") + Line("MINE"));
     EXPECT_FALSE(std::filesystem::exists(test::PathOf(lockFolder)));
 }
