@@ -61,7 +61,10 @@ stage install tools/install-deps.sh test || exit 1
 # wxWidgets for Windows too (about 20 minutes of one core, into a cache outside
 # the clone). The Windows stages below wait for it.
 if [ -z "$quick" ]; then
-  setsid nice -n 19 ionice -c 3 bash -c 'start=$SECONDS; tools/build-wx-msw.sh >/dev/null && tools/build-windows.sh; status=$?
+  # (Its own session is a scheduling group of its own where the kernel groups
+  # by session: the group is lowered too, or it would share the processor evenly.)
+  setsid nice -n 19 ionice -c 3 bash -c 'echo 19 >/proc/self/autogroup 2>/dev/null
+    start=$SECONDS; tools/build-wx-msw.sh >/dev/null && tools/build-windows.sh; status=$?
     echo "built beside in $((SECONDS - start)) s"; exit $status' >"$logs/windows-beside.out" 2>&1 &
   win_build=$!
 fi
