@@ -83,6 +83,22 @@ protected:
         }
         doc.Deliver();
     }
+    // The document's time moves only between a store's looks at another's
+    // lock, a look apart (each within the stall limit); a working holder
+    // renews its mark at each look as well.
+    static constexpr auto kStale = std::chrono::seconds(30), kLook = std::chrono::seconds(5);
+    SteppedClock clock;
+    std::atomic<int> looks{0};
+    void MoveTimeAtEachLook(bool holderWorks) {
+        doc.SetLockStaleAfter(kStale);
+        doc.SetClock(clock.Reader());
+        doc.duringStep = [this, holderWorks](WriteStep step, bool) {
+            if (step != WriteStep::Look) return;
+            if (holderWorks) WriteBytes(lockFolder + "/beat", std::to_string(looks.load()));
+            clock.Advance(kLook);
+            ++looks;
+        };
+    }
 };
 
 TEST_F(SharedWritersTest, TheLockFileIsExclusiveNamesItsHolderAndGoesWithTheWrite) {
@@ -305,19 +321,7 @@ TEST_F(SharedWritersTest, AStoreWaitsForAWorkingHolderUntilTheOperatorStopsIt) {
     Open(Line("A"));
     const std::string theirs = LockFile("alice", "OTHERDESK", 4242, Now());
     PlaceLock(theirs);
-    constexpr auto kStale = std::chrono::seconds(30), kLook = std::chrono::seconds(5);
-    doc.SetLockStaleAfter(kStale);
-    // Time moves only between the store's looks at the lock (each within the
-    // stall limit), and the other desk renews its mark meanwhile.
-    SteppedClock clock;
-    doc.SetClock(clock.Reader());
-    std::atomic<int> looks{0};
-    doc.duringStep = [&](WriteStep step, bool) {
-        if (step != WriteStep::Look) return;
-        WriteBytes(lockFolder + "/beat", std::to_string(looks.load()));
-        clock.Advance(kLook);
-        ++looks;
-    };
+    MoveTimeAtEachLook(true);
     std::vector<std::string> told;
     doc.onWaitingForLock = [&](const std::string& message) { told.push_back(message); };
     std::optional<RegisterDocument::ChangeOutcome> outcome;
@@ -354,16 +358,7 @@ TEST_F(SharedWritersTest, AStoreBreaksTheLockOfAHolderWhoseMarkStandsStill) {
     Open(Line("A"));
     PlaceLock(LockFile("alice", "OTHERDESK", 4242, Now()));
     WriteBytes(lockFolder + "/beat", "00000000000000000007\n");
-    constexpr auto kStale = std::chrono::seconds(30), kLook = std::chrono::seconds(5);
-    doc.SetLockStaleAfter(kStale);
-    SteppedClock clock;
-    doc.SetClock(clock.Reader());
-    std::atomic<int> looks{0};
-    doc.duringStep = [&](WriteStep step, bool) {
-        if (step != WriteStep::Look) return;
-        clock.Advance(kLook);
-        ++looks;
-    };
+    MoveTimeAtEachLook(false);
     const auto start = clock.Now();
     std::optional<RegisterDocument::ChangeOutcome> outcome;
     doc.Store(Item("MINE"), false, [&](const RegisterDocument::ChangeOutcome& o) { outcome = o; });
