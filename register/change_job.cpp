@@ -160,32 +160,12 @@ private:
     // The change, on the rows as the file holds them now; false when there is
     // nothing to write (a question to ask, records gone already).
     bool MakeChange() {
-        const RegisterDocument::Edit& edit = m_in.edit;
-        if (edit.store) {
-            if (!m_in.confirmed && m_in.rows.Find(edit.item.RegID, true)) {
-                m_out.outcome.needsOverwriteQuestion = true;
-                return false;
-            }
-            // A record that cannot be a line changes nothing and goes no further.
-            RegisterDocument::Apply(m_in.rows, edit);
-            m_in.pending.push_back(edit);
-            return true;
-        }
-        const RegisterDocument::Selection& chosen = *m_in.selection;
-        const bool sameRows = !m_out.freshRead && chosen.generation == m_in.generation &&
-                              chosen.rows.size() == chosen.lines.size() &&
-                              (chosen.rows.empty() || chosen.rows.back() < m_in.rows.Size());
-        size_t removed;
-        if (sameRows) {
-            m_in.rows.Erase(chosen.rows);
-            removed = chosen.rows.size();
-        } else {
-            removed = m_in.rows.EraseLines(chosen.lines);
-        }
-        m_out.outcome.removed = removed;
-        if (removed == 0) return false;
-        m_in.pending.push_back(RegisterDocument::Edit{false, {}, chosen.lines});
-        return true;
+        const AppliedEdit applied =
+            ApplyEdit(m_in.rows, m_in.edit, m_in.confirmed, m_in.selection, m_in.generation, m_out.freshRead);
+        m_out.outcome.needsOverwriteQuestion = applied.needsOverwriteQuestion;
+        m_out.outcome.removed = applied.removed;
+        if (applied.changed) m_in.pending.push_back(m_in.edit);
+        return applied.changed;
     }
 
     // Writes every row. A file that changed after it was compared is read
@@ -434,5 +414,31 @@ std::string NotAnswering(const std::string& path) {
 }
 
 ChangeResult RunChange(ChangeInput input, FileJob& job) { return ChangeJob(input, job).Run(); }
+
+AppliedEdit ApplyEdit(RegisterModel& rows, const RegisterDocument::Edit& edit, bool confirmed,
+                      const std::optional<RegisterDocument::Selection>& selection, uint64_t rowsGeneration,
+                      bool rowsReadAnew) {
+    AppliedEdit applied;
+    if (edit.store) {
+        if (!confirmed && rows.Find(edit.item.RegID, true)) {
+            applied.needsOverwriteQuestion = true;
+            return applied;
+        }
+        RegisterDocument::Apply(rows, edit);  // throws, changing nothing, for a record that cannot be a line
+        applied.changed = true;
+        return applied;
+    }
+    const bool sameRows = selection && !rowsReadAnew && selection->generation == rowsGeneration &&
+                          selection->rows.size() == selection->lines.size() && !selection->rows.empty() &&
+                          selection->rows.back() < rows.Size();
+    if (sameRows) {
+        rows.Erase(selection->rows);
+        applied.removed = selection->rows.size();
+    } else {
+        applied.removed = rows.EraseLines(edit.lines);
+    }
+    applied.changed = applied.removed > 0;
+    return applied;
+}
 
 }  // namespace corv

@@ -45,6 +45,26 @@ struct ChangeResult {
 
 ChangeResult RunChange(ChangeInput input, FileJob& job);
 
+// What ApplyEdit did to the rows.
+struct AppliedEdit {
+    bool needsOverwriteQuestion = false;  // a store whose ID a row has, not confirmed: nothing done
+    size_t removed = 0;                   // a delete: how many rows went
+    bool changed = false;                 // the rows changed: the edit belongs to the pending ones
+};
+
+// Makes a store or a delete on rows, the one way every caller makes it (the
+// job on the file's rows, the document on its own when it gives a job up).
+// A store overwrites the first row with its Registration ID, or appends; one
+// whose ID a row has and that is not confirmed changes nothing and asks the
+// question. A delete removes the selection's rows themselves while rows are
+// those they were chosen from (rowsGeneration is theirs, and they were not
+// read anew since), otherwise the first row with each of the edit's lines;
+// lines no row has are skipped. Throws RegisterError, changing nothing, when
+// a stored record cannot be a line.
+AppliedEdit ApplyEdit(RegisterModel& rows, const RegisterDocument::Edit& edit, bool confirmed,
+                      const std::optional<RegisterDocument::Selection>& selection, uint64_t rowsGeneration,
+                      bool rowsReadAnew);
+
 // The first line of every error about writing or reading the register.
 std::string CannotCreate(const std::string& path);
 std::string CannotOpen(const std::string& path);
