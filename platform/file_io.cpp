@@ -71,10 +71,12 @@ bool ReplacesOpenFiles(const std::string& path) {
         std::lock_guard<std::mutex> hold(guard);
         if (const auto it = known.find(folder); it != known.end()) return it->second;
     }
-    // The trial: a file held open, and another renamed over it.
+    // The trial: a file held open, and another renamed over it. A FUSE client
+    // would pass it by splitting the rename in two (see the header): not tried.
     const std::string held = NewTemporaryPath(folder, name), over = NewTemporaryPath(folder, name);
     bool replaces = false;
-    if (sys::CreateExclusive(held, "1") == sys::Create::Made) {
+    if (sys::MountKindOf(folder.empty() ? "." : folder) != MountKind::FuseClient &&
+        sys::CreateExclusive(held, "1") == sys::Create::Made) {
         InputFile open;
         if (open.Open(held) && sys::CreateExclusive(over, "2") == sys::Create::Made) {
             replaces = sys::RenameOver(over, held);
@@ -86,6 +88,10 @@ bool ReplacesOpenFiles(const std::string& path) {
     std::lock_guard<std::mutex> hold(guard);
     known[folder] = replaces;
     return replaces;
+}
+
+bool OnAShare(const std::string& path) {
+    return !path.empty() && sys::MountKindOf(path) != MountKind::Local;
 }
 
 std::string DisplayPath(const std::string& path) {

@@ -137,7 +137,17 @@ std::string ResolveWriteTarget(const std::string& path);
 // replace a file that any client holds open does not, and neither does a
 // Windows volume without the POSIX rename. Found out once per folder by
 // trying it; a folder where the trial cannot be made counts as one that does not.
+// A FUSE client of a share (sshfs and the like) counts as one that does not,
+// untried: it passes the trial, but by renaming the open file aside on the
+// server before the new one into place, and between the two the other desks
+// find no register (see MountKind::FuseClient).
 bool ReplacesOpenFiles(const std::string& path);
+
+// Whether path lies on a filesystem served over the network (a share), told
+// without asking the filesystem itself: a server that stopped answering would
+// hold the question. On Linux and under Wine by the system's table of mounts
+// (mount_table.h); on Windows a UNC path or a drive of the network redirector.
+bool OnAShare(const std::string& path);
 
 // Makes the system's client of a shared folder ask its server afresh for the
 // file's size and time, which it otherwise keeps for a while (about a second

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "mount_table.h"
+
 namespace corv::sys {
 
 // folder keeps its final separator ("" for a bare name); name is the rest.
@@ -60,6 +62,10 @@ bool CloseDescriptor(int fd);
 // such a client answers so to every call for a few seconds while it connects
 // again.
 bool LostServer();
+
+// The kind of filesystem that holds path, told without asking that filesystem
+// (see mount_table.h): Local where it cannot be told.
+MountKind MountKindOf(const std::string& path);
 
 // What one try to rename a written temporary over its target gave: done, refused
 // because another program holds the target (tried again for a while), or failed.

@@ -14,6 +14,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -175,6 +177,13 @@ std::string UserName() {
     std::vector<char> buffer(16384);
     if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &user) == 0 && user) return user->pw_name;
     return "uid " + std::to_string(::getuid());
+}
+
+MountKind MountKindOf(const std::string& path) {
+    std::error_code error;
+    const std::filesystem::path where = std::filesystem::absolute(path, error);  // text only: no disk asked
+    std::ifstream mounts("/proc/self/mountinfo");
+    return error || !mounts ? MountKind::Local : KindOfMount(where.string(), mounts);
 }
 
 // A FUSE client (SMB, SFTP) answers EIO while it connects to its server again.

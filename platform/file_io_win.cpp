@@ -8,11 +8,15 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <cwctype>
+#include <sstream>
 #include <thread>
 #include <utility>
 
 #include "file_io_system.h"
 #include "win_text.h"
+
+#include <winioctl.h>  // after windows.h
 
 // Handles are kept as C runtime descriptors (_open_osfhandle), so that the
 // header stays the same on every system; _get_osfhandle gives the handle back.
@@ -199,9 +203,92 @@ Replace ReplaceThrough(int& fd, const std::string& tempPath, const std::string& 
                : Replace::Failed;
 }
 
+// Wine's mount manager tells the folder of the Linux system that a drive
+// letter shows, without asking that folder (its structure is Wine's own).
+struct WineUnixDrive {
+    ULONG size;
+    ULONG type;
+    ULONG fsType;
+    DWORD serial;
+    ULONGLONG unixDevice;
+    WCHAR letter;
+    USHORT mountPointOffset;
+    USHORT deviceOffset;
+    USHORT labelOffset;
+};
+constexpr DWORD kQueryUnixDrive = CTL_CODE(0x6d, 33, METHOD_BUFFERED, FILE_READ_ACCESS);
+
+std::string WineDriveFolder(wchar_t letter) {
+    const HANDLE manager = ::CreateFileW(L"\\\\.\\MountPointManager", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                         nullptr, OPEN_EXISTING, 0, nullptr);
+    if (manager == INVALID_HANDLE_VALUE) return {};
+    WineUnixDrive asked{};
+    asked.size = sizeof asked;
+    asked.letter = static_cast<WCHAR>(std::towlower(letter));
+    alignas(8) char answer[4096] = {};
+    DWORD got = 0;
+    const BOOL told = ::DeviceIoControl(manager, kQueryUnixDrive, &asked, sizeof asked, answer, sizeof answer - 1, &got,
+                                        nullptr);
+    ::CloseHandle(manager);
+    const auto* drive = reinterpret_cast<const WineUnixDrive*>(answer);
+    if (!told || got < sizeof(WineUnixDrive) || drive->mountPointOffset == 0 || drive->mountPointOffset >= got) return {};
+    return answer + drive->mountPointOffset;
+}
+
+// The Linux system's table of mounts, read through Wine.
+bool ReadWineMounts(std::string& table) {
+    using DosName = WCHAR* (*)(const char*);
+    const auto dosName = reinterpret_cast<DosName>(
+        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_dos_file_name")));
+    if (!dosName) return false;
+    WCHAR* name = dosName("/proc/self/mountinfo");
+    if (!name) return false;
+    const HANDLE file = ::CreateFileW(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ::HeapFree(::GetProcessHeap(), 0, name);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    char block[65536];
+    DWORD got = 0;
+    while (::ReadFile(file, block, sizeof block, &got, nullptr) && got > 0) table.append(block, got);
+    ::CloseHandle(file);
+    return !table.empty();
+}
+
+bool OnARedirectorDrive(wchar_t letter) {
+    const wchar_t drive[] = {letter, L':', L'\0'};
+    wchar_t target[1024] = {};
+    if (::QueryDosDeviceW(drive, target, 1024) == 0) return false;
+    // Mapped network drives: \Device\LanmanRedirector\..., \Device\Mup\...,
+    // \Device\WebDavRedirector\... and the like.
+    const std::wstring device(target);
+    return device.find(L"Redirector") != std::wstring::npos || device.rfind(L"\\Device\\Mup", 0) == 0;
+}
+
 }  // namespace
 
 namespace sys {
+
+MountKind MountKindOf(const std::string& path) {
+    std::wstring wide = win::Wide(path);
+    wchar_t full[32768];
+    const DWORD n = ::GetFullPathNameW(wide.c_str(), 32768, full, nullptr);  // text only: the disk is not asked
+    if (n > 0 && n < 32768) wide.assign(full, n);
+    if (wide.rfind(L"\\\\?\\UNC\\", 0) == 0) return MountKind::Network;
+    if (wide.rfind(L"\\\\?\\", 0) == 0) wide.erase(0, 4);
+    if (wide.size() >= 2 && win::IsSeparator(static_cast<char>(wide[0])) && win::IsSeparator(static_cast<char>(wide[1])))
+        return wide.rfind(L"\\\\.\\", 0) != 0 ? MountKind::Network : MountKind::Local;  // \\server\share\...
+    if (wide.size() < 2 || wide[1] != L':') return MountKind::Local;
+    if (OnARedirectorDrive(wide[0])) return MountKind::Network;
+    // Under Wine: the drive's Linux folder and the rest of the path, judged by
+    // the Linux system's table of mounts.
+    const std::string folder = WineDriveFolder(wide[0]);
+    std::string table;
+    if (folder.empty() || folder[0] != '/' || !ReadWineMounts(table)) return MountKind::Local;
+    std::string rest = win::Utf8(std::wstring_view(wide).substr(2));
+    for (char& c : rest)
+        if (c == '\\') c = '/';
+    std::istringstream mounts(table);
+    return KindOfMount(folder + "/" + rest, mounts);
+}
 
 void SplitPath(const std::string& path, std::string& folder, std::string& name) {
     const auto slash = LastSeparator(path);

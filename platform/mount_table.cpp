@@ -42,22 +42,22 @@ std::vector<std::string> Folders(const std::string& path) {
     return folders;
 }
 
-bool NetworkType(const std::string& type) {
-    // FUSE clients (sshfs, smbnetfs, ...) but not a FUSE driver of a local disk.
-    if (type == "fuse" || type.rfind("fuse.", 0) == 0) return true;
+MountKind KindOfType(const std::string& type) {
+    // FUSE clients (sshfs, smbnetfs, ...) but not a FUSE driver of a local disk (fuseblk).
+    if (type == "fuse" || type.rfind("fuse.", 0) == 0) return MountKind::FuseClient;
     for (const char* network : {"nfs", "nfs4", "cifs", "smb3", "smbfs", "9p", "ceph", "afs", "coda", "ncpfs"})
-        if (type == network) return true;
-    return false;
+        if (type == network) return MountKind::Network;
+    return MountKind::Local;
 }
 
 }  // namespace
 
-bool MountedOverTheNetwork(const std::string& absolutePath, std::istream& mounts) {
+MountKind KindOfMount(const std::string& absolutePath, std::istream& mounts) {
     const std::vector<std::string> where = Folders(absolutePath);
     // The mount that holds the path is the last-mounted one at its longest
     // leading folder: the table lists mounts in the order they were made.
     size_t longest = 0;
-    bool network = false;
+    MountKind kind = MountKind::Local;
     std::string line;
     while (std::getline(mounts, line)) {
         std::istringstream fields(line);
@@ -71,10 +71,14 @@ bool MountedOverTheNetwork(const std::string& absolutePath, std::istream& mounts
         if (mount.size() > where.size() || !std::equal(mount.begin(), mount.end(), where.begin())) continue;
         if (mount.size() >= longest) {
             longest = mount.size();
-            network = NetworkType(type);
+            kind = KindOfType(type);
         }
     }
-    return network;
+    return kind;
+}
+
+bool MountedOverTheNetwork(const std::string& absolutePath, std::istream& mounts) {
+    return KindOfMount(absolutePath, mounts) != MountKind::Local;
 }
 
 }  // namespace corv
