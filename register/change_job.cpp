@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <numeric>
 #include <thread>
 #include <utility>
 
@@ -24,6 +25,12 @@ constexpr int kMaxAppendRounds = 20;
 
 constexpr const char* kNotFound =
     "The register file or the shared folder that holds it cannot be found; nothing was written.";
+constexpr const char* kHeldOpen = "another program holds the file open and the system would not replace it";
+
+std::string Capitalized(std::string text) {
+    if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
+    return text;
+}
 
 // The digest of the file's bytes, read in pieces that are not kept.
 std::optional<uint64_t> DigestOfFile(const std::string& path, FileIdentity& identity, ReadProgress& meter) {
@@ -170,13 +177,17 @@ private:
 
     // Writes every row. A file that changed after it was compared is read
     // again, the changes are made again on its rows, and the write starts over.
+    // Once a rename has put the changes into the file they count as written,
+    // whatever follows: records another program appended to the replaced file
+    // in that instant go after the rows written, into the file by a further
+    // write, and what cannot be carried so is told beside the changes written.
     void Write() {
         if (m_failure) throw RegisterError(*m_failure);
         if (m_gone) throw RegisterError(CannotCreate(m_in.path) + ".\n" + kNotFound);
         std::optional<std::chrono::steady_clock::time_point> interruptedSince;
         for (int attempt = 1;; ++attempt) {
             Outcome outcome = WriteOnce();
-            if (outcome.lockLost) {
+            if (outcome.lockLost && !m_landed) {
                 // Another writer took the lock for stale while this one was held
                 // up (a stopped process, a share that did not answer): the lock
                 // is waited for again, and the change made on the file it left.
@@ -191,18 +202,15 @@ private:
             if (!outcome.appended.empty()) m_in.rows.AppendLines(outcome.appended);
             if (outcome.written) {
                 m_in.seen = outcome.seen;
-                if (!outcome.writtenInto) {
-                    m_in.pending.clear();
-                    m_out.outcome.written = true;
-                    return;
-                }
-                // Written into while it was replaced: its rows, with the changes
-                // made again, go into the file once more.
-                if (lastAttempt) throw KeptChanging();
-                const RegisterDocument::Seen written = m_in.seen;
-                Replace(std::move(*outcome.writtenInto));
-                m_in.seen = written;  // what the path holds now: the next write replaces it
-                m_base = written.identity;
+                Landed();
+                if (!outcome.writtenInto) return;
+                if (!outcome.late)
+                    return NotCarriedOver("another program changed that file otherwise than by adding records");
+                if (lastAttempt) return NotCarriedOver("the file kept changing (another program writes it)");
+                // They go after the rows written, as records appended before the
+                // rename do, into the file once more.
+                m_in.rows.AppendLines(*outcome.late);
+                m_base = m_in.seen.identity;  // what the path holds now: the next write replaces it
                 continue;
             }
             if (m_job.GivenUp()) throw RegisterError(NotAnswering(m_in.path));
@@ -217,21 +225,66 @@ private:
                     continue;
                 }
             }
+            if (m_landed) {
+                if (outcome.lockLost) return NotCarriedOver("another writer took the writers' lock meanwhile");
+                if (outcome.heldOpen) return NotCarriedOver(kHeldOpen);
+                if (outcome.raced) return NotCarriedOver("another program changed the file meanwhile");
+                return NotCarriedOver(WhyUnwritable());
+            }
             if (outcome.heldOpen)
-                throw RegisterError(
-                    CannotCreate(m_in.path) +
-                    ".\nAnother program holds the file open and the system would not replace it; nothing was written.");
+                throw RegisterError(CannotCreate(m_in.path) + ".\n" + Capitalized(kHeldOpen) + "; nothing was written.");
             if (!outcome.raced) throw RegisterError(CannotCreate(m_in.path) + ".\n" + WhyNotWritten());
             if (lastAttempt) throw KeptChanging();
             CatchUp();
         }
     }
 
+    // A rename put the rows into the file: every change they carry is
+    // written, and none is made again on a later reading.
+    void Landed() {
+        m_out.outcome.written = true;
+        m_landed = true;
+        m_in.pending.clear();
+        m_landedRows = m_in.rows.Size();
+    }
+
+    // The changes are written, but records written into the replaced file
+    // during the rename could not be carried over: the rows become the file's
+    // again (read anew when it is no longer the one written), and the operator
+    // is told why.
+    void NotCarriedOver(const std::string& why) {
+        m_out.outcome.warning = "The change was written to " + DisplayPath(m_in.path) +
+                                ", but records another program added to the file while it was being replaced "
+                                "could not be written again and are missing from it: " +
+                                why + ".";
+        if (m_in.rows.Size() > m_landedRows) {
+            std::vector<size_t> carried(m_in.rows.Size() - m_landedRows);
+            std::iota(carried.begin(), carried.end(), m_landedRows);
+            m_in.rows.Erase(std::move(carried));
+        }
+        RefreshCachedAttributes(m_in.path);
+        const FileIdentity disk = IdentityOf(m_in.path);
+        if (!disk.exists || disk == m_in.seen.identity) return;
+        try {
+            RegisterDocument::Loaded fresh = RegisterDocument::Read(m_in.path, &m_job.meter);
+            if (!fresh.seen.identity.exists) return;
+            m_in.rows = std::move(fresh.rows);
+            m_in.seen = fresh.seen;
+            m_out.freshRead = true;
+        } catch (const std::exception&) {
+            // Unreadable for now: the rows are those written, and the next
+            // look for changes reads the file (it is not the one seen).
+        }
+    }
+
     struct Outcome {
         bool written = false, raced = false, heldOpen = false, lockLost = false, interrupted = false;
         RegisterDocument::Seen seen;
-        std::string appended;                                 // records another writer appended meanwhile
-        std::optional<RegisterDocument::Loaded> writtenInto;  // the replaced file, when it was written into
+        std::string appended;  // records another writer appended meanwhile
+        // The replaced file was written into during the rename; what was added
+        // to it then, when that was whole records at its end.
+        bool writtenInto = false;
+        std::optional<std::string> late;
     };
 
     // One write of every row. It renames only when it commits before its
@@ -289,7 +342,10 @@ private:
         FileIdentity now = IdentityOf(path);
         if (!now.exists || now.size != writer.Written().size) now = writer.Written();
         out.seen = RegisterDocument::Seen{now, digest.Value()};
-        if (holding && replaced.Identity() != m_base) out.writtenInto = RegisterDocument::ReadOpen(replaced, path);
+        if (holding && replaced.Identity() != m_base) {
+            out.writtenInto = true;
+            out.late = AppendedSince(replaced, m_base, replaced.Identity());
+        }
         return out;
     }
 
@@ -302,20 +358,28 @@ private:
         for (int round = 0; round < kMaxAppendRounds; ++round) {
             const FileIdentity now = replaced.Identity();
             if (now == m_base) return true;
-            if (now.device != m_base.device || now.inode != m_base.inode || now.size <= m_base.size) return false;
-            // Whole lines after a line end: what an append of records looks like.
-            std::string tail(now.size - m_base.size + 1, '\n');
-            const uint64_t from = m_base.size ? m_base.size - 1 : 0;
-            if (!replaced.ReadAt(tail.data() + (m_base.size ? 0 : 1), tail.size() - (m_base.size ? 0 : 1), from))
-                return false;
-            if (tail.front() != '\n' || tail.back() != '\n') return false;
-            tail.erase(0, 1);
-            if (!writer.AppendBeforeReplace(tail)) return false;
-            digest.Add(tail);
-            appended += tail;
+            const std::optional<std::string> tail = AppendedSince(replaced, m_base, now);
+            if (!tail || !writer.AppendBeforeReplace(*tail)) return false;
+            digest.Add(*tail);
+            appended += *tail;
             m_base = now;
         }
         return false;
+    }
+
+    // What was appended to file since it was base (now): whole lines after a
+    // line end, what an append of records looks like. None when it changed
+    // otherwise or cannot be read.
+    static std::optional<std::string> AppendedSince(InputFile& file, const FileIdentity& base,
+                                                    const FileIdentity& now) {
+        if (now.device != base.device || now.inode != base.inode || now.size <= base.size) return std::nullopt;
+        std::string tail(now.size - base.size + 1, '\n');
+        const uint64_t from = base.size ? base.size - 1 : 0;
+        if (!file.ReadAt(tail.data() + (base.size ? 0 : 1), tail.size() - (base.size ? 0 : 1), from))
+            return std::nullopt;
+        if (tail.front() != '\n' || tail.back() != '\n') return std::nullopt;
+        tail.erase(0, 1);
+        return tail;
     }
 
     // Whether the comparison made beside the write found the bytes last seen;
@@ -383,9 +447,11 @@ private:
         m_out.freshRead = true;
     }
 
-    std::string WhyNotWritten() const {
-        if (StateOfFolder(m_in.path) != FolderState::There) return kNotFound;
-        return "The file or its folder cannot be written; nothing was written.";
+    std::string WhyNotWritten() const { return Capitalized(WhyUnwritable()) + "; nothing was written."; }
+    std::string WhyUnwritable() const {
+        if (StateOfFolder(m_in.path) != FolderState::There)
+            return "the register file or the shared folder that holds it cannot be found";
+        return "the file or its folder cannot be written";
     }
 
     RegisterError KeptChanging() const {
@@ -403,6 +469,8 @@ private:
     FileIdentity m_base;                       // what must still be on disk when the write replaces it
     bool m_gone = false;                       // a register was there and is not: nothing is written
     std::optional<std::string> m_failure;      // the lock could not be had: why
+    bool m_landed = false;                     // a rename put the changes into the file
+    size_t m_landedRows = 0;                   // how many rows it put there (more may be carried after them)
 };
 
 }  // namespace

@@ -159,6 +159,7 @@ public:
         size_t removed = 0;                   // a delete: how many rows went
         bool stoppedWaiting = false;          // the operator stopped waiting for the lock
         std::optional<std::string> error;     // why the file does not hold the change
+        std::optional<std::string> warning;   // written, but records another program added were lost: why
     };
     using ChangeDone = std::function<void(const ChangeOutcome&)>;
 

@@ -181,8 +181,9 @@ TEST_F(RegisterDocumentTest, AnAppendIntoTheFileBeingReplacedIsWrittenAgain) {
     };
     doc.Store(Item("MINE"), false);
     EXPECT_EQ(appended, 2);
-    EXPECT_EQ(ReadBytes(path), Line("A") + Line("LATE") + Line("MINE"));
-    EXPECT_EQ(Ids(), (std::vector<std::string>{"A", "LATE", "MINE"}));
+    // It goes after the rows written, as a record appended before the rename does.
+    EXPECT_EQ(ReadBytes(path), Line("A") + Line("MINE") + Line("LATE"));
+    EXPECT_EQ(Ids(), (std::vector<std::string>{"A", "MINE", "LATE"}));
     EXPECT_FALSE(doc.HasUnwrittenChanges());
 }
 #endif
