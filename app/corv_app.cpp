@@ -10,7 +10,6 @@
 #include "platform/process.h"
 #include "platform/screen_reader.h"
 #include "platform/spawn.h"
-#include "platform/started_process.h"
 #include "platform/toolkit_start.h"
 #include "program_paths.h"
 #include "shell_service.h"
@@ -30,7 +29,6 @@ bool CorvApp::OnInit() {
                      condition.utf8_str().data(), function.utf8_str().data(), message.utf8_str().data());
     });
     EndToolkitStart();
-    MarkWindowsWithStartedProcess();
     ReadMessageBoxesByTitle();
     SetAppName("corvman");
     SetAppDisplayName(kAppTitle);

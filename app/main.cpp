@@ -7,16 +7,11 @@
 #include "platform/instance_lock.h"
 #include "platform/process.h"
 #include "platform/spawn.h"
-#include "platform/started_process.h"
 #include "platform/toolkit_start.h"
 
 int main(int argc, char** argv) {
     const auto paths = corv::ProgramPaths::FromExecutable(corv::ExecutablePath());
     const std::string registerFile = corv::PeekRegistrationFile(corv::IniFile(paths.SettingsFile), paths);
-    // Before any thread: with its register on a share, closing ends the process
-    // that was started even while a thread still waits on a server that does
-    // not answer.
-    if (corv::OnANetworkFilesystem(registerFile)) corv::RunUnderStartedProcess();
     corv::StartHints hints;
     hints.minimized = corv::TakeEnvironmentFlag(corv::kStartMinimizedVariable);
     hints.restartedByHandOver = corv::TakeEnvironmentFlag(corv::kHandOverRestartVariable);

@@ -18,7 +18,6 @@
 #include "ascii_case.h"
 #include "dde_system.h"
 #include "runtime_folder.h"
-#include "started_process.h"
 
 // Wire format, both ways over a Unix stream socket: frames of a 4-byte
 // little-endian payload length, one kind byte and the payload. A client first
@@ -234,7 +233,7 @@ std::unique_ptr<DdeServer> DdeServer::Start(const std::string& service) {
     if (!folder || service.empty()) return nullptr;
     auto impl = std::make_unique<UnixServer>();
     // One socket per process, so a server never takes over another's path.
-    impl->address = *folder + "/" + service + "." + std::to_string(StartedProcessId());
+    impl->address = *folder + "/" + service + "." + std::to_string(::getpid());
     sockaddr_un address;
     if (!FillAddress(impl->address, address)) return nullptr;
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
@@ -269,7 +268,7 @@ bool DdeClientConversation::TryConnect() {
     if (!dir) return false;
     std::vector<std::string> candidates;
     const std::string service = AsciiLower(m_service);
-    const std::string self = "." + std::to_string(StartedProcessId());
+    const std::string self = "." + std::to_string(::getpid());
     while (const dirent* entry = ::readdir(dir)) {
         const std::string name = entry->d_name;
         const auto dot = name.rfind('.');
