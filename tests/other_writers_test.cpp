@@ -3,14 +3,20 @@
 // the writers' lock as the README tells other programs to take it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <optional>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "register/clock.h"
 #include "register/register_document.h"
 #include "register_records.h"
 #include "temp_dir.h"
@@ -147,6 +153,180 @@ TEST_F(OtherWritersTest, AChangeARenamePutInTheFileIsWrittenWhateverTheWritesAft
     }
 }
 #endif
+
+// Another program that writes the register by the steps the README gives
+// for it ("Another program that writes the register"), with plain file calls
+// and none of the lock's own code, so that the steps as written are tried.
+class ReadmeWriter {
+public:
+    explicit ReadmeWriter(std::string folder, std::string name = "reg.csv")
+        : m_folder(std::move(folder)), m_name(std::move(name)), m_lock(m_folder + "/." + m_name + ".writing") {}
+
+    // Steps 1 to 4: false when a lock is there (the folder of step 1 is gone again).
+    bool TryTake() {
+        std::lock_guard<std::mutex> hold(m_mutex);
+        const std::filesystem::path prepared = test::PathOf(Temporary());
+        std::filesystem::create_directory(prepared);
+        m_owner = "user=alice\nhost=OTHERDESK\nsince=" +
+                  std::to_string(std::chrono::duration_cast<std::chrono::seconds>(
+                                     std::chrono::system_clock::now().time_since_epoch())
+                                     .count()) +
+                  "\ntoken=" + Letters() + "\n";
+        std::ofstream(prepared / "owner", std::ios::binary) << m_owner;
+        m_beats = 0;
+        std::ofstream(prepared / "beat", std::ios::binary) << Beat(m_beats);
+        std::error_code error;
+        std::filesystem::rename(prepared, test::PathOf(m_lock), error);
+        if (error) {
+            std::filesystem::remove_all(prepared);
+            return false;
+        }
+        m_held = true;
+        return true;
+    }
+    // Step 5: the next count, while owner is what this program wrote; false
+    // once the lock was taken from it.
+    bool Renew() {
+        std::lock_guard<std::mutex> hold(m_mutex);
+        if (!m_held || ReadBytes(m_lock + "/owner") != m_owner) return m_held = false;
+        std::fstream(test::PathOf(m_lock + "/beat"), std::ios::binary | std::ios::in | std::ios::out)
+            << Beat(++m_beats);
+        return true;
+    }
+    // Step 6: the whole new register through a temporary beside it, renamed
+    // over it only while owner is this program's. (Its flush to disk is not
+    // what this test can see.)
+    bool WriteRegister(const std::string& bytes) {
+        std::lock_guard<std::mutex> hold(m_mutex);
+        const std::string temporary = Temporary();
+        std::ofstream(test::PathOf(temporary), std::ios::binary) << bytes;
+        if (!m_held || ReadBytes(m_lock + "/owner") != m_owner) {
+            std::filesystem::remove(test::PathOf(temporary));
+            return false;
+        }
+        std::filesystem::rename(test::PathOf(temporary), test::PathOf(m_folder + "/" + m_name));
+        return true;
+    }
+    // Step 7.
+    void LetGo() {
+        std::lock_guard<std::mutex> hold(m_mutex);
+        m_held = false;
+        const std::string aside = Temporary();
+        std::error_code error;
+        std::filesystem::rename(test::PathOf(m_lock), test::PathOf(aside), error);
+        if (error) return;
+        if (ReadBytes(aside + "/owner") != m_owner) {
+            std::filesystem::rename(test::PathOf(aside), test::PathOf(m_lock), error);
+            return;
+        }
+        std::filesystem::remove(test::PathOf(aside + "/owner"));
+        std::filesystem::remove(test::PathOf(aside + "/beat"));
+        std::filesystem::remove(test::PathOf(aside));
+    }
+
+private:
+    // ".<name>.<computer>.<pid>.<six random letters>.tmp"
+    std::string Temporary() { return m_folder + "/." + m_name + ".OTHERDESK.4242." + Letters() + ".tmp"; }
+    std::string Letters() {
+        static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+        std::string letters(6, 'a');
+        for (char& c : letters) c = kLetters[m_random() % (sizeof kLetters - 1)];
+        return letters;
+    }
+    static std::string Beat(uint64_t count) {
+        const std::string digits = std::to_string(count);
+        return std::string(20 - digits.size(), '0') + digits + "\n";
+    }
+
+    std::mutex m_mutex;  // renewing and letting go never overlap
+    std::string m_folder, m_name, m_lock, m_owner;
+    uint64_t m_beats = 0;
+    bool m_held = false;
+    std::mt19937_64 m_random{std::random_device{}()};
+};
+
+class ReadmeLockTest : public OtherWritersTest {
+protected:
+    ReadmeWriter other{dir.Path()};
+    SteppedClock clock;
+    std::atomic<int> looks{0};
+    // The document's time moves only between a store's looks at the lock:
+    // step at each. The other program, working, renews its mark at each
+    // second of that time.
+    void MoveTimeAtEachLook(std::chrono::seconds step, bool otherWorks) {
+        doc.SetLockStaleAfter(std::chrono::seconds(30));
+        doc.SetClock(clock.Reader());
+        doc.duringStep = [this, step, otherWorks](WriteStep at, bool) {
+            if (at != WriteStep::Look) return;
+            if (otherWorks) other.Renew();
+            clock.Advance(step);
+            ++looks;
+        };
+    }
+    std::vector<std::string> Names() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(test::PathOf(dir.Path())))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+// While the other program holds the lock and renews its mark, a store waits
+// for it past the stale time; once it let go, the store makes its change on
+// the file the other program left. A second taker finds the lock there.
+TEST_F(ReadmeLockTest, AStoreWaitsForAProgramThatTookTheLockAsTheReadmeSaysAndBothChangesLand) {
+    Open(Line("A"));
+    ASSERT_TRUE(other.TryTake());
+    ReadmeWriter second(dir.Path());
+    EXPECT_FALSE(second.TryTake());
+    EXPECT_EQ(Names(), (std::vector<std::string>{".reg.csv.writing", "reg.csv"}));
+
+    MoveTimeAtEachLook(std::chrono::seconds(1), true);
+    std::optional<RegisterDocument::ChangeOutcome> outcome;
+    doc.Store(Item("MINE"), false, [&](const RegisterDocument::ChangeOutcome& o) { outcome = o; });
+    DeliverUntil([&] { return outcome || looks > 35; });  // past the 30 s
+    ASSERT_FALSE(outcome) << "the lock of a working holder was not waited for";
+    EXPECT_EQ(doc.CurrentState(), RegisterDocument::State::WaitingForLock);
+    EXPECT_EQ(doc.WhyNoChange(), "Waiting for alice on OTHERDESK to finish storing…");
+
+    ASSERT_TRUE(other.WriteRegister(ReadBytes(path) + Line("THEIRS")));
+    other.LetGo();
+    DeliverUntil([&] { return outcome.has_value(); });
+    ASSERT_TRUE(outcome);
+    EXPECT_TRUE(outcome->written);
+    EXPECT_EQ(outcome->error, std::nullopt);
+    EXPECT_EQ(ReadBytes(path), Line("A") + Line("THEIRS") + Line("MINE"));
+    EXPECT_EQ(Ids(), (std::vector<std::string>{"A", "THEIRS", "MINE"}));
+    // No lock, no turn, no temporary left.
+    EXPECT_EQ(Names(), (std::vector<std::string>{"reg.csv"}));
+}
+
+// A program that stopped (its mark stands still) loses the lock after the
+// stale time; when it goes on, the README's check before its rename finds
+// the lock taken, and its change, made again under a new lock, keeps the store's.
+TEST_F(ReadmeLockTest, AProgramThatStoppedFindsItsLockTakenAndWritesNothingUntilItTakesItAgain) {
+    Open(Line("A"));
+    ASSERT_TRUE(other.TryTake());
+    const std::string before = ReadBytes(path);
+    MoveTimeAtEachLook(std::chrono::seconds(5), false);
+    std::optional<RegisterDocument::ChangeOutcome> outcome;
+    doc.Store(Item("MINE"), false, [&](const RegisterDocument::ChangeOutcome& o) { outcome = o; });
+    DeliverUntil([&] { return outcome.has_value(); });
+    ASSERT_TRUE(outcome);
+    EXPECT_TRUE(outcome->written);
+    EXPECT_GE(looks, 6);  // not before the mark stood still for 30 s
+    EXPECT_EQ(ReadBytes(path), Line("A") + Line("MINE"));
+
+    EXPECT_FALSE(other.Renew());
+    EXPECT_FALSE(other.WriteRegister(before + Line("THEIRS")));
+    EXPECT_EQ(ReadBytes(path), Line("A") + Line("MINE"));
+    ASSERT_TRUE(other.TryTake());
+    ASSERT_TRUE(other.WriteRegister(ReadBytes(path) + Line("THEIRS")));
+    other.LetGo();
+    EXPECT_EQ(ReadBytes(path), Line("A") + Line("MINE") + Line("THEIRS"));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"reg.csv"}));
+}
 
 }  // namespace
 }  // namespace corv
