@@ -1,11 +1,18 @@
 #include "register_worker.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <utility>
 
 namespace corv {
+
+namespace {
+// Jobs running now across every worker; constant-initialised and trivially
+// destroyed, so a job left running may still count itself down during exit.
+constinit std::atomic<int> g_jobsRunning{0};
+}  // namespace
 
 struct RegisterWorker::Queue {
     std::mutex mutex;
@@ -24,9 +31,11 @@ RegisterWorker::RegisterWorker() : m_queue(std::make_shared<Queue>()) {
             std::function<void()> job = std::move(queue->jobs.front());
             queue->jobs.pop_front();
             queue->running = true;
+            ++g_jobsRunning;  // under the lock: a worker going away sees the job counted
             hold.unlock();
             job();
             job = nullptr;  // what it held goes here, not under the lock
+            --g_jobsRunning;
             hold.lock();
             queue->running = false;
         }
@@ -49,6 +58,8 @@ RegisterWorker::~RegisterWorker() {
     else
         m_thread.join();
 }
+
+bool RegisterWorker::AnyJobRunning() { return g_jobsRunning.load() > 0; }
 
 void RegisterWorker::Post(std::function<void()> job) {
     {

@@ -24,6 +24,12 @@ public:
 
     void Post(std::function<void()> job);
 
+    // Whether a job of any worker of this process runs now, one whose worker
+    // has gone among them: such a job may wait on a share that does not answer,
+    // and the process then ends without its static destructors, which the job
+    // could still use.
+    static bool AnyJobRunning();
+
 private:
     struct Queue;
     std::shared_ptr<Queue> m_queue;
