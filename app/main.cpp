@@ -1,5 +1,8 @@
 #include <wx/app.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "corv_app.h"
 #include "ini_file.h"
 #include "program_paths.h"
@@ -8,6 +11,7 @@
 #include "platform/process.h"
 #include "platform/spawn.h"
 #include "platform/toolkit_start.h"
+#include "register/register_worker.h"
 
 int main(int argc, char** argv) {
     const auto paths = corv::ProgramPaths::FromExecutable(corv::ExecutablePath());
@@ -25,5 +29,15 @@ int main(int argc, char** argv) {
                                                          corv::GiveWayToTheWindow);
     corv::PrepareToolkitStart();
     wxApp::SetInstance(new corv::CorvApp(secondInstance, hints, std::move(earlyRead)));
-    return wxEntry(argc, argv);
+    const int code = wxEntry(argc, argv);
+    // The window, the instance lock and the hand-over channel are gone. A file
+    // job still held (a share that does not answer) may use what the static
+    // destructors would tear down: the process ends without them, and stays in
+    // the system only until the share lets the job go.
+    if (corv::RegisterWorker::AnyJobRunning()) {
+        std::fflush(stdout);
+        std::fflush(stderr);
+        std::_Exit(code);
+    }
+    return code;
 }
