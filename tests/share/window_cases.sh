@@ -96,9 +96,9 @@ stop_window_programs() {
   fi
 }
 
-# A window of corvman by its process (on Linux the started one marks it), or
-# under Wine (wine_windows set), where each window carries the id of the
-# process that made it, by its title alone: one corvman.exe runs at a time.
+# A window of corvman by its process (GDK marks each with the process's id), or
+# under Wine (wine_windows set), where a window carries the id Wine gives the
+# process, by its title alone: one corvman.exe runs at a time.
 window_of() {  # window_of PID [TITLE]
   if [ -n "${wine_windows:-}" ]; then
     xdotool search --all --onlyvisible --name "^${2:-Corvane Manager}\$" 2>/dev/null | head -1
@@ -118,26 +118,12 @@ ended() {
   done
   return 0
 }
-# The program a started corvman runs in: its child (the started process waits
-# for it; a thread of the program held by the kernel does not hold it).
-# Under Wine the program is no child of the started process (Wine starts it):
-# the newest corvman.exe that runs as a Windows path, one started at a time.
-program_of() {
-  local child
-  if [ -n "${wine_windows:-}" ]; then
-    child=$(pgrep -n -f '^[A-Z]:.*\\wine\\corvman\.exe')
-  else
-    child=$(pgrep -P "$1" -x corvman | head -1)
-  fi
-  echo "${child:-$1}"
-}
-# Each thread still there, of the started process and of its program: its name,
-# its state, where it waits in the kernel, and for one waiting on a FUSE client,
-# the file operation it waits for.
+# Each thread of the process still there: its name, its state, where it waits
+# in the kernel, and for one waiting on a FUSE client, the file operation it
+# waits for.
 threads_of() {
-  local t s op pids=$1
-  [ "$(program_of "$1")" = "$1" ] || pids="$1 $(program_of "$1")"
-  for t in $(for p in $pids; do echo /proc/"$p"/task/*; done); do
+  local t s op
+  for t in /proc/"$1"/task/*; do
     s=$(cat "$t/stat" 2>/dev/null) || continue
     s=${s##*) }
     s=${s%% *}
@@ -147,15 +133,38 @@ threads_of() {
   done
 }
 waits_on_share() { threads_of "$1" | grep -q 'request_wait_answer'; }
+# The process is still an instance: it holds an instance lock (a flock on a file
+# of the runtime folder, told by /proc/locks: asking with flock would take the
+# lock for a moment) or listens on its hand-over channel (a socket named after
+# its pid). The runtime folder is the test's, or /tmp's where that path is too
+# long for a socket. Wine keeps both in its own server: there only the next
+# start tells.
+holds_instance() {  # holds_instance PID
+  local f inode
+  for f in "$gui"/run/corvman-dde/* /tmp/corvman-dde-"$(id -u)"/*; do
+    case $f in
+      *.lock)
+        inode=$(stat -c %i "$f" 2>/dev/null) || continue
+        grep -Eq "FLOCK +ADVISORY +WRITE +$1 +[0-9a-f]+:[0-9a-f]+:$inode " /proc/locks && return 0
+        ;;
+      *."$1") [ -S "$f" ] && return 0 ;;
+    esac
+  done
+  return 1
+}
 
 # Closes corvman's window as an operator does: Alt+F4, and "Yes" to a question
-# about a change still being written. Sets window_gone and closed_after (ms
-# from the last key to the window gone, and to the end of every thread of the
-# process; empty while that is not so 5 s later), asked (the question's title)
-# and left (said when the program it ran was left waiting on the share).
+# about a change still being written. Sets window_gone, let_go and closed_after
+# (ms from the last key to the window gone, to its instance lock and hand-over
+# channel gone, and to the end of every thread of the process; empty while that
+# is not so 5 s later; a process held by the share is not waited for past the
+# limit once the rest went; looked, the last look's ms), was_instance (it held
+# them before the close) and asked (the question's title).
 close_corvman() {  # close_corvman PID
-  local pid=$1 t0 box program
-  program=$(program_of "$pid")
+  local pid=$1 t0 box now
+  looked=0
+  was_instance=
+  holds_instance "$pid" && was_instance=1
   # The key goes to the window in front: made so first (on a busy machine the
   # window manager may take more than one asking).
   for t0 in 1 2 3 4 5; do
@@ -166,7 +175,6 @@ close_corvman() {  # close_corvman PID
   t0=$(ms)
   xdotool key --clearmodifiers alt+F4
   asked=
-  left=
   while has_window "$pid" && [ $(($(ms) - t0)) -lt 5000 ]; do
     box=$(window_of "$pid" Confirm)
     if [ -n "$box" ]; then
@@ -179,29 +187,61 @@ close_corvman() {  # close_corvman PID
     sleep 0.02
   done
   window_gone=
+  let_go=
   closed_after=
   while :; do
-    [ -n "$window_gone" ] || has_window "$pid" || window_gone=$(($(ms) - t0))
+    now=$(($(ms) - t0))
+    looked=$now
+    [ -n "$window_gone" ] || has_window "$pid" || window_gone=$now
+    [ -n "$let_go" ] || holds_instance "$pid" || let_go=$now
     if ended "$pid"; then
-      closed_after=$(($(ms) - t0))
+      closed_after=$now
       window_gone=${window_gone:-$closed_after}
-      left=
-      [ "$program" = "$pid" ] || ! threads_of "$program" | grep -q request_wait_answer ||
-        left="; its program was left to the system, waiting on the share"
+      let_go=${let_go:-$closed_after}
       break
     fi
-    [ $(($(ms) - t0)) -lt 5000 ] || break
+    [ $now -lt 5000 ] || break
+    [ -z "$window_gone" ] || [ -z "$let_go" ] || [ $now -le $close_limit ] || break
     sleep 0.02
   done
 }
 close_limit=1500  # a second, and this script's look every 20 ms and xdotool's own start
-check_closed() {  # check_closed PID WHAT
-  say "$p: $2${asked:+ (asked: $asked)}: the window went after ${window_gone:-more than 5000} ms, the process ended after ${closed_after:-more than 5000} ms$left"
-  if [ -z "$closed_after" ]; then
-    fail "$p: $2: corvman still runs 5 s after it was closed: $(threads_of "$1")"
-  elif [ "$closed_after" -gt $close_limit ]; then
-    fail "$p: $2: corvman ended $closed_after ms after it was closed, not within a second"
+# check_closed PID WHAT [ends]: the window, the instance lock and the hand-over
+# channel went within a second; with "ends", the process too (nothing of it
+# waits on the share). A process a share holds stays until the share answers.
+check_closed() {
+  local stays=
+  [ -n "$closed_after" ] || stays="; the process runs after $looked ms: $(threads_of "$1")"
+  say "$p: $2${asked:+ (asked: $asked)}: the window went after ${window_gone:-more than $looked} ms, the instance lock and channel after ${let_go:-more than $looked} ms${closed_after:+, the process ended after $closed_after ms}$stays"
+  if [ -z "$window_gone" ] || [ "$window_gone" -gt $close_limit ]; then
+    fail "$p: $2: the window went ${window_gone:-more than $looked} ms after it was closed, not within a second"
   fi
+  if [ -z "${wine_windows:-}" ] && [ -z "$was_instance" ]; then
+    fail "$p: $2: corvman held no instance lock or hand-over channel that this test sees before it was closed"
+  elif [ -z "$let_go" ] || [ "$let_go" -gt $close_limit ]; then
+    fail "$p: $2: the instance lock or the hand-over channel went ${let_go:-more than $looked} ms after the close, not within a second"
+  fi
+  if [ "${3:-}" = ends ] && { [ -z "$closed_after" ] || [ "$closed_after" -gt $close_limit ]; }; then
+    fail "$p: $2: corvman ended ${closed_after:-more than $looked} ms after it was closed, not within a second: $(threads_of "$1")"
+  fi
+}
+# closed_on_stopped PID WHAT: checked as closed, and kept for ends_after_share.
+held=()
+closed_on_stopped() {
+  check_closed "$1" "$2"
+  held+=("$1 $2")
+}
+# Each corvman closed while the server was stopped ends by itself once the share answers.
+ends_after_share() {
+  local h
+  for h in "${held[@]}"; do
+    if wait_for 20 ended "${h%% *}"; then
+      say "$p: ${h#* }: the process ended once the share answered"
+    else
+      fail "$p: ${h#* }: corvman still runs 20 s after the share answered: $(threads_of "${h%% *}")"
+    fi
+  done
+  held=()
 }
 # wait_window PID WHAT: the window within 12 s, told; shown within 10 s, or a failure.
 wait_window() {
@@ -238,11 +278,12 @@ run_window_cases() {
   first=$corvman_pid
   if wait_window $first "server running"; then
     close_corvman $first
-    check_closed $first "server running, closed"
+    check_closed $first "server running, closed" ends
   fi
 
   # A start on a stopped server: the window shows while the reading waits;
-  # closed, the process ends within a second. Its register is made by desk B
+  # closed, its window and instance lock go within a second, and the process,
+  # held by the share, ends once the share answers. Its register is made by desk B
   # now: desk A's client has neither looked it up nor listed its folder
   # since, so the program's first look at it reaches the server.
   "$desk" "${regB%/*}/WINDOW.CSV" store C 3 >/dev/null
@@ -251,16 +292,17 @@ run_window_cases() {
   first=$corvman_pid
   if wait_window $first "server stopped at start"; then
     close_corvman $first
-    check_closed $first "closed while its reading waits"
+    closed_on_stopped $first "closed while its reading waits"
   fi
   share_answers
+  ends_after_share
   end_corvmans
   lap "$p: corvman started on a running and on a stopped server"
 
   # The server stops while corvman runs: its look for other desks' changes
-  # waits on the share. Closed, the process ends within a second, and its
-  # instance lock goes with it: a second start shows a window of its own
-  # instead of handing over to the one closed.
+  # waits on the share. Closed, its window, instance lock and hand-over channel
+  # go within a second while the share still holds the process: a second start
+  # shows a window of its own instead of handing over to the one closed.
   start_corvman warm
   first=$corvman_pid
   if wait_window $first "server running"; then
@@ -272,14 +314,14 @@ run_window_cases() {
       fail "$p: server stopped under a running corvman: nothing of it waits on the share: $(threads_of $first)"
     fi
     close_corvman $first
-    check_closed $first "closed while its look for changes waits"
+    closed_on_stopped $first "closed while its look for changes waits"
     start_corvman warm
     second=$corvman_pid
     wait_for 12 window_or_end $second
     if has_window $second; then
       say "$p: a second start after closing shows a window of its own"
       close_corvman $second
-      check_closed $second "the second start closed"
+      closed_on_stopped $second "the second start closed while its reading waits"
     elif ended $second; then
       fail "$p: a second start handed over to the closed corvman instead of showing a window (that one: $(threads_of $first))"
     else
@@ -287,11 +329,13 @@ run_window_cases() {
     fi
   fi
   share_answers
+  ends_after_share
   end_corvmans
   lap "$p: corvman closed while its look for changes waits"
 
   # A store under way when the server stops: closing asks about the change
-  # still being written; after "Yes" the process ends within a second.
+  # still being written; after "Yes" the window and the instance lock go
+  # within a second, and the process once the share answers.
   start_corvman warm
   first=$corvman_pid
   if wait_window $first "server running"; then
@@ -310,10 +354,10 @@ run_window_cases() {
       wait_for 5 waits_on_share $first
       say "$p: server stopped during a store: the store $(waits_on_share $first && echo waits on the share || echo does not wait)"
       close_corvman $first
-      check_closed $first "closed while its store waits"
+      closed_on_stopped $first "closed while its store waits"
       [ -n "$asked" ] || fail "$p: closing during a store asked nothing"
       share_answers
-      wait_for 20 ended $first
+      ends_after_share
       "$desk" "$regB" store AFTER 1 >"$work/b.out" || fail "$p: a store after corvman closed during its store failed: $(cat "$work/b.out")"
       [ "$(rows)" = 4 ] && has_row W2 && has_row AFTER1 ||
         fail "$p: after corvman closed during its store and another desk stored: $(rows) rows, not the 4 stored"
@@ -328,17 +372,17 @@ run_window_cases() {
 }
 
 # corvman.exe (the Windows build under Wine) with its register on desk A's
-# mount, seen as drive Z:, on a server that stops answering: closed, the
-# process started ends within a second while its program is left waiting on
-# the share, and the next start shows a window of its own. Wine's own
-# processes (its server and services) stay for the prefix's later users.
+# mount, seen as drive Z:, on a server that stops answering: closed, its window
+# goes within a second while the process stays, held by the share, and the
+# next start shows a window of its own; once the share answers, both end. Wine's
+# own processes (its server and services) stay for the prefix's later users.
 start_wine_corvman() {  # start_wine_corvman: sets corvman_pid
   wine "$gui/wine/corvman.exe" >>"$gui/wine.out" 2>&1 &
   corvman_pid=$!
   window_pids+=($!)
 }
 # Every process of a corvman.exe of this test (Wine names a process by the
-# Windows program it runs), the programs left waiting on the share among them.
+# Windows program it runs), those held by the share among them.
 wine_corvmans() { pgrep -f '^[A-Z]:.*\\wine\\corvman\.exe|wine/corvman\.exe' || true; }
 end_wine_corvmans() {
   local pid
@@ -371,15 +415,16 @@ run_wine_window_cases() {
       fail "$p: server stopped under a running corvman.exe: nothing of it waits on the share: $(threads_of $first)"
     fi
     close_corvman $first
-    check_closed $first "corvman.exe closed while its look for changes waits"
+    closed_on_stopped $first "corvman.exe closed while its look for changes waits"
     start_wine_corvman
     second=$corvman_pid
     if wait_window $second "corvman.exe started again, the server still stopped"; then
       close_corvman $second
-      check_closed $second "corvman.exe closed while its reading waits"
+      closed_on_stopped $second "corvman.exe closed while its reading waits"
     fi
   fi
   share_answers
+  ends_after_share
   end_wine_corvmans
   wine_windows=
   stop_window_programs
