@@ -32,4 +32,14 @@ struct RegisterLooks {
 // tells the operator.
 bool NoRegisterAt(const std::string& path, const RegisterLooks& looks = {});
 
+// Reads the register at path with read, which tells whether it found a file.
+// One that was there as the reading began, or one on a share (where another
+// desk's replace may take it away at any moment, even between a look that
+// found it and the reading), and not found as it was read is looked for again
+// (as NoRegisterAt does) and read again once it is back, a few times at most.
+// A file on this computer's disk that was not there at first is not waited
+// for. Returns read's last answer.
+inline constexpr int kReadRounds = 3;
+bool ReadWhileReplaced(const std::string& path, const std::function<bool()>& read, const RegisterLooks& looks = {});
+
 }  // namespace corv
