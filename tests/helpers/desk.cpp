@@ -8,13 +8,18 @@
 //   corv_test_desk <register> wait-for <ID> <seconds>     follows the file until a row with the ID appears
 //   corv_test_desk <register> store-when <ID> <flag file>  loads, then stores the ID once the flag file is there
 //                                                         (a window open while its share goes away)
+//   corv_test_desk <register> start <default register>    reads the register as corvman's start-up does: the default
+//                                                         instead where the register's path names none
 // Prints "stored" (a store: "after N ms" from the end of its load), "deleted", "seen after N ms, at <ms since 1970>",
+// "read <path>: <N> rows; the register was there|absent at first" (start: as its reading began),
 // or "error after N ms: <message>" (after "Waiting for USER on HOST to finish storing…" when a store waited its turn)
 // (exit 1). The deadline of each file step is CORV_DESK_DEADLINE_MS (default 15000); another desk's lock whose
 // mark stands still for CORV_DESK_LOCK_STALE_MS (default the program's 30000) is taken for left by the dead.
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -42,7 +47,7 @@ long Ms(Clock::time_point since) {
 
 int main(int argc, char** argv) {
     if (argc < 4) {
-        std::fprintf(stderr, "usage: %s <register> store|store-same|delete|fill|wait-for ...\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <register> store|store-same|delete|fill|wait-for|store-when|start ...\n", argv[0]);
         return 2;
     }
     const std::string path = argv[1], what = argv[2], arg = argv[3];
@@ -58,7 +63,12 @@ int main(int argc, char** argv) {
     if (const char* stale = std::getenv("CORV_DESK_LOCK_STALE_MS"); stale && *stale)
         doc.SetLockStaleAfter(std::chrono::milliseconds(std::atoi(stale)));
     const auto start = Clock::now();
+    // At start-up whether the register was there is asked on the reading's thread, as the reading begins.
+    const auto absentAtFirst = std::make_shared<std::atomic<bool>>(false);
     try {
+        if (what == "start")
+            doc.TakeEarlyRead(corv::RegisterDocument::StartReading(
+                path, {}, arg, [path, absentAtFirst] { *absentAtFirst = !corv::FileExists(path); }));
         doc.Load(path);
         doc.Fill();
         const auto loaded = Clock::now();
@@ -86,6 +96,9 @@ int main(int argc, char** argv) {
             while (!corv::FileExists(flag)) std::this_thread::sleep_for(std::chrono::milliseconds(20));
             doc.Store(Item(arg), true);
             std::printf("stored\n");
+        } else if (what == "start") {
+            std::printf("read %s: %zu rows; the register was %s at first\n", doc.Path().c_str(), doc.Model().Size(),
+                        *absentAtFirst ? "absent" : "there");
         } else if (what == "wait-for") {
             while (!doc.Model().Find(arg, true)) {
                 if (Ms(start) > count * 1000) throw corv::RegisterError("not seen: " + arg);

@@ -16,6 +16,7 @@ desk=$bin/corv_test_desk
 . "$(dirname "$0")/turn_cases.sh"
 . "$(dirname "$0")/window_cases.sh"
 . "$(dirname "$0")/slow_link_cases.sh"
+. "$(dirname "$0")/start_cases.sh"
 protocols=("$@")
 [ ${#protocols[@]} -gt 0 ] || protocols=(smb sftp)
 work=$(mktemp -d /tmp/corv-share.XXXXXX)
@@ -329,12 +330,17 @@ for p in "${protocols[@]}"; do
   lap "$p: server and clients started"
   # CORV_SHARE_ONLY=turns: only the cases of desks taking turns; =window: only
   # corvman's window on a server that stops answering (on each protocol named);
-  # =slow: only the desks on a slow link (SMB).
+  # =slow: only the desks on a slow link (SMB); =starts: only the desks and
+  # corvman started while another desk replaces the register.
   if [ "${CORV_SHARE_ONLY:-}" = window ]; then run_window_cases "$p"; continue; fi
+  if [ "${CORV_SHARE_ONLY:-}" = starts ]; then run_start_cases "$p"; continue; fi
   if [ "${CORV_SHARE_ONLY:-}" = bench ]; then run_store_bench "$p"; continue; fi
   if [ "${CORV_SHARE_ONLY:-}" = slow ]; then run_slow_link_cases "$p"; continue; fi
   if [ "${CORV_SHARE_ONLY:-}" = wine ]; then run_wine_cases "$p"; continue; fi
-  [ "${CORV_SHARE_ONLY:-}" = turns ] || run_cases "$p"
+  if [ "${CORV_SHARE_ONLY:-}" != turns ]; then
+    run_cases "$p"
+    run_start_cases "$p"
+  fi
   run_turn_cases "$p"
   [ "${CORV_SHARE_ONLY:-}" = turns ] && continue
   run_slow_link_cases "$p"
