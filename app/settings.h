@@ -21,7 +21,9 @@ inline constexpr const char* kKeyFileName = "FileName";
 // default, in the settings file too, without a message. One that names no
 // existing file is replaced the same way once its reading has found so (on the
 // register's worker: the file may be on a share that does not answer), through
-// SettleRegistrationFile. When a write fails, SettingsError is thrown with the
+// SettleRegistrationFile. The reading asks again for a file absent a moment
+// (another desk replacing it), and a path on a share is never replaced: the
+// share's register is read, empty if need be (register/register_presence.h). When a write fails, SettingsError is thrown with the
 // register path as read kept in options and the application path left empty.
 void ReadSettings(IniFile& ini, const ProgramPaths& paths, OptionStrc& options);
 
