@@ -40,7 +40,8 @@ TFormMain::TFormMain(const StartupContext& context)
         if (m_context.earlyRead)
             m_document.TakeEarlyRead(m_context.earlyRead);
         else
-            m_document.StartLoading(PeekRegistrationFile(*m_settings, m_paths), m_paths.DefaultRegisterFile);
+            m_document.TakeEarlyRead(RegisterDocument::StartReading(PeekRegistrationFile(*m_settings, m_paths), {},
+                                                                    m_paths.DefaultRegisterFile, GiveWayToTheWindow));
     }
     // The register's file work runs on its worker; its outcomes come back
     // through the window's own event queue.
@@ -83,7 +84,7 @@ TFormAbout* TFormMain::FormAbout() {
 
 TFormMain::~TFormMain() {
     m_document.SetWake(nullptr);
-    DropPutOffCommands();
+    m_document.Close();
 }
 
 void TFormMain::BuildWindow() {
@@ -143,7 +144,12 @@ void TFormMain::ShowOptions() {
     // A write on a share that does not answer may still replace the file.
     if (!m_document.MayChange()) throw RegisterError(m_document.WhyNoChange());
     TFormOption* options = FormOption();
-    if (options->Open(m_options) != wxID_OK) return;
+    int answer;
+    {
+        Asking asking(*this);
+        answer = options->Open(m_options);
+    }
+    if (answer != wxID_OK) return;
     const bool changed = ApplyOptions(*m_settings, m_options, FromDisplay(options->EditListFile->GetValue()),
                                       FromDisplay(options->EditExternAppFile->GetValue()));
     // Whether a file is at the new path is asked by its reading, on the worker
@@ -166,24 +172,25 @@ void TFormMain::FormCloseQuery(wxCloseEvent& event) {
     if (HasUnwrittenChange() && event.CanVeto()) {
         const wxString path = wxString::FromUTF8(m_document.Path());
         const wxString question =
-            m_document.CurrentState() == RegisterDocument::State::Ready
+            !m_document.ChangeUnderWay() && m_document.CurrentState() != RegisterDocument::State::NotAnswering
                 ? "The Registration List holds changes that could not be written to " + path +
                       ".\n\nDo you want to close without them?"
                 : "The Registration List holds changes that are still being written to " + path +
                       ".\n\nDo you want to close without waiting for them?";
-        ++m_asking;
-        const bool close = AskConfirmation(this, question, true);
-        --m_asking;
+        bool close;
+        {
+            Asking asking(*this);
+            close = AskConfirmation(this, question, true);
+        }
         if (!close) {
             event.Veto();
-            RunPutOffCommands();
             return;
         }
     }
     // FormClose: nothing is saved at close-down.
     m_closing = true;
     m_watch->Stop();
-    DropPutOffCommands();  // a reading under way is let go with the document
+    m_document.Close();  // nothing more is told; a reading under way is let go with the document
     // A next start is an instance of its own at once, even while a file job
     // of this process still waits in the system on a share that does not answer.
     DdeServerConvTmkeyMan.reset();

@@ -2,6 +2,7 @@
 
 #include <wx/frame.h>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -18,6 +19,7 @@
 #include "register/ui/status_texts.h"
 #include "settings.h"
 
+class wxPrintDialogData;
 class wxSplitterWindow;
 class wxTimer;
 class wxToolBar;
@@ -61,7 +63,7 @@ public:
     // (LoadRegistrationFile, FillRegistrationList, RefreshStatusBar) once they
     // are there. Until then the status bar tells how far the reading is.
     void StartRegisterLoad(const std::string& path, bool atStartUp, bool keepRowsWithoutFile = false);
-    bool RegisterLoading() const { return m_load.has_value(); }
+    bool RegisterLoading() const;
     void FillRegistrationList();
     // Reads the register again when another program changed it, keeping the
     // operator's place in the list; the record on the screen stays.
@@ -106,7 +108,7 @@ public:
     RegisterDocument& DocumentForTests() { return m_document; }
     // Whether a command waits for the register's reading or for a change
     // being written (the busy pointer shows meanwhile).
-    bool CommandsPutOff() const { return !m_putOff.empty(); }
+    bool CommandsPutOff() const { return m_document.HasPutOff(); }
     bool Closing() const { return m_closing; }
     bool HasUnwrittenChange() const { return m_document.HasUnwrittenChanges(); }
     bool InHintState() const;
@@ -143,19 +145,33 @@ private:
     void EditCommand(int id);
     void ListViewListClick();
     void WireRegisterDocument();
-    void CheckRegisterLoad();
+    void WireRegisterLoading();
     void FinishRegisterLoad();
     // A command that needs the register's rows, given while they are read or
     // while a change is being written, is run once that is done, in the order
     // given (the busy pointer shows meanwhile); true when it was put off.
     bool PutOffWhileBusy(std::function<void()> command);
     void RunPutOffCommands();
-    void DropPutOffCommands();
     // The register's file work told back to the window: outcomes taken, a
-    // stalled disk noticed, what waited for it run.
+    // stalled disk noticed, boxes opened, what waited for it run.
     void TakeFileOutcomes();
-    void WatchFileWork();
+    // A box or a question an outcome needs opens once delivery is over, one
+    // at a time (delivery never runs inside a box's event loop).
+    void AfterDelivery(std::function<void()> box);
+    void OpenNextBox();
+    // Held while a box or a question of the window is open.
+    class Asking {
+    public:
+        explicit Asking(TFormMain& frame);
+        ~Asking();
+        Asking(const Asking&) = delete;
+        Asking& operator=(const Asking&) = delete;
+
+    private:
+        TFormMain& m_frame;
+    };
     void StartStore(const RegistrationItem& item, bool overwrite);
+    void PrintText(const RegisterText& text);
     bool AskToOverwrite(const RegistrationItem& item);
     void DoGiveHelp(const wxString& text, bool show) override;
 
@@ -174,19 +190,17 @@ private:
     OptionStrc m_options;
     RegisterDocument m_document;
     std::unique_ptr<RegisterWatch> m_watch;
+    // What the window does with the register being read once it is in.
     struct PendingLoad {
         std::string path;
         bool atStartUp = false;
         bool keepRowsWithoutFile = false;  // Options' new path: no file there keeps the list
-        bool finishing = false;            // the rows are being taken into the list
     };
     std::optional<PendingLoad> m_load;
     int m_shownPercent = -1;
-    std::unique_ptr<wxTimer> m_loadTimer;
-    std::vector<std::function<void()>> m_putOff;
-    std::unique_ptr<wxTimer> m_workTimer;  // looks for a stalled disk while file work runs
-    int m_asking = 0;                      // a command's question is open: what waits, waits on
-    bool m_runningPutOff = false;          // a command that waited is being run
+    std::deque<std::function<void()>> m_boxes;  // boxes outcomes need, not yet opened
+    int m_asking = 0;                           // a box or a question is open: what waits, waits on
+    std::shared_ptr<wxPrintDialogData> m_printChoices;  // the operator's last print settings
     bool m_closing = false;
     bool m_hintHandlerInstalled = false;
     bool m_windowUp = false;  // shown and drawn once

@@ -142,8 +142,9 @@ void TFormMain::UpdateCommandStates() {
     const bool hasKey = !m_frameView->EditLicKey->IsEmpty();
     const bool hasId = !m_frameView->EditRegID->IsEmpty();
     const bool hasSearch = !m_frameList->EditSearch->IsEmpty();
-    // A disk that does not answer under a write: no change until it does.
-    const bool mayChange = m_document.CurrentState() != RegisterDocument::State::NotAnswering;
+    // Now or once the work under way ends; not while a write past its commit
+    // gets no answer from its disk.
+    const bool mayChange = m_document.MayChange() || m_document.MustWait();
     wxMenuBar* bar = GetMenuBar();
     bar->Enable(ID_SAVE, hasKey && mayChange);
     m_toolBar->EnableTool(ID_SAVE, hasKey && mayChange);

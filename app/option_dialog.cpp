@@ -11,6 +11,9 @@
 #include <wx/textctrl.h>
 
 #include <algorithm>
+#include <mutex>
+#include <string>
+#include <thread>
 
 #include "dialog_service.h"
 #include "help_number.h"
@@ -55,9 +58,17 @@ wxStaticBoxSizer* Group(wxWindow* parent, const wxString& caption, const wxArtID
 
 }  // namespace
 
+// What the thread that asks for a folder reaches the dialog through, while it is there.
+struct TFormOption::Link {
+    std::mutex mutex;
+    TFormOption* dialog = nullptr;
+};
+
 TFormOption::TFormOption(wxWindow* parent, DialogService& dialogs)
     : wxDialog(parent, wxID_ANY, "Options", wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE, "TFormOption"),
-      m_dialogs(dialogs) {
+      m_dialogs(dialogs), m_link(std::make_shared<Link>()), m_folderWait(this) {
+    m_link->dialog = this;
+    Bind(wxEVT_TIMER, [this](wxTimerEvent&) { FolderAnswered(m_browse, false); }, m_folderWait.GetId());
     auto* column = new wxBoxSizer(wxVERTICAL);
     column->Add(Group(this, "Registration List", wxART_REPORT_VIEW,
                       "You can specify which file to save the Registration List.", "&File:", EditListFile,
@@ -109,11 +120,45 @@ int TFormOption::Open(const OptionStrc& options) {
     return ShowModal();
 }
 
+TFormOption::~TFormOption() {
+    std::lock_guard<std::mutex> hold(m_link->mutex);
+    m_link->dialog = nullptr;
+}
+
+void TFormOption::EndModal(int code) {
+    ++m_browse;  // a folder's late answer opens nothing
+    m_folderWait.Stop();
+    wxDialog::EndModal(code);
+}
+
 void TFormOption::Browse(wxTextCtrl* field, const char* filter, bool mayBeNew) {
-    // The dialog opens where the file named in the field lies, when that folder exists.
-    wxString folder = wxFileName(field->GetValue()).GetPath();
-    if (!folder.empty() && !wxDirExists(folder)) folder.clear();
-    if (const auto path = m_dialogs.ChooseFile(this, filter, folder, mayBeNew)) field->ChangeValue(*path);
+    // The file dialog opens where the file named in the field lies, when that
+    // folder exists. It is asked on a thread of its own: a share that does
+    // not answer never holds the dialog, and one that does not answer in
+    // time is not offered.
+    const uint64_t browse = ++m_browse;
+    m_browsing = Browsing{field, filter, mayBeNew, wxFileName(field->GetValue()).GetPath()};
+    if (m_browsing.folder.empty()) {
+        FolderAnswered(browse, false);
+        return;
+    }
+    std::thread([link = m_link, hook = duringFolderCheck, folder = m_browsing.folder.utf8_string(), browse] {
+        if (hook) hook();
+        const bool there = wxDirExists(wxString::FromUTF8(folder));
+        std::lock_guard<std::mutex> hold(link->mutex);
+        if (TFormOption* dialog = link->dialog)
+            dialog->CallAfter([dialog, browse, there] { dialog->FolderAnswered(browse, there); });
+    }).detach();
+    m_folderWait.StartOnce(kFolderWaitMs);
+}
+
+void TFormOption::FolderAnswered(uint64_t browse, bool there) {
+    if (browse != m_browse) return;  // dropped, or answered already
+    ++m_browse;
+    m_folderWait.Stop();
+    const Browsing b = m_browsing;
+    if (const auto path = m_dialogs.ChooseFile(this, b.filter, there ? b.folder : wxString(), b.mayBeNew))
+        b.field->ChangeValue(*path);
 }
 
 }  // namespace corv

@@ -75,11 +75,9 @@ void TFormMain::StoreRegistration() {
 }
 
 bool TFormMain::AskToOverwrite(const RegistrationItem& item) {
-    ++m_asking;
-    const bool yes = AskConfirmation(this, "The Registration ID " + ToDisplay(item.RegID, Model().TextEncoding()) +
-                                               " already exists in Registration List.\n\nDo you want to overwrite it?");
-    --m_asking;
-    return yes;
+    Asking asking(*this);
+    return AskConfirmation(this, "The Registration ID " + ToDisplay(item.RegID, Model().TextEncoding()) +
+                                     " already exists in Registration List.\n\nDo you want to overwrite it?");
 }
 
 // The document looks for the ID in the rows as the file holds them now, and
@@ -92,18 +90,23 @@ void TFormMain::StartStore(const RegistrationItem& item, bool overwrite) {
         if (outcome.stoppedWaiting) {
             TellOutcome(kStoppedWaiting);
         } else if (outcome.error) {
-            ShowApplicationError(*outcome.error);
+            AfterDelivery([message = *outcome.error] { ShowApplicationError(message); });
         } else if (outcome.needsOverwriteQuestion) {
-            if (AskToOverwrite(item)) {
-                Guarded([&] { StartStore(item, true); });
-                return;
-            }
-            RefreshStatusBar();
+            AfterDelivery([this, item] {
+                if (!AskToOverwrite(item)) {
+                    RefreshStatusBar();
+                    return;
+                }
+                if (PutOffWhileBusy([this, item] { StartStore(item, true); })) return;
+                StartStore(item, true);
+            });
         } else {
             TellOutcome("Stored " + id);
+            // Written, but what another program added meanwhile did not all go in.
+            if (outcome.warning) AfterDelivery([message = *outcome.warning] { ShowApplicationError(message); });
         }
     });
-    WatchFileWork();
+    UpdateCommandStates();
 }
 
 void TFormMain::DeleteRegistrationItems() {
@@ -119,9 +122,11 @@ void TFormMain::DeleteRegistrationItems() {
     const wxString question =
         rows.size() == 1 ? wxString("Do you want to delete this Registration item?")
                          : wxString::Format("Do you want to delete these %zu Registration items?", rows.size());
-    ++m_asking;
-    const bool yes = AskConfirmation(this, question);
-    --m_asking;
+    bool yes;
+    {
+        Asking asking(*this);
+        yes = AskConfirmation(this, question);
+    }
     if (!yes) return;
     // The rows may have been read again, or a change begun, while the question was open.
     if (!m_document.MayChange()) throw RegisterError(m_document.WhyNoChange());
@@ -133,7 +138,7 @@ void TFormMain::DeleteRegistrationItems() {
             if (outcome.stoppedWaiting)
                 TellOutcome(kStoppedWaiting);
             else
-                ShowApplicationError(*outcome.error);
+                AfterDelivery([message = *outcome.error] { ShowApplicationError(message); });
             return;
         }
         // The focus goes on from where the first deleted row was: the row that
@@ -141,8 +146,9 @@ void TFormMain::DeleteRegistrationItems() {
         if (list->GetItemCount() > 0)
             list->FocusRow(std::min(static_cast<long>(rows.front()), static_cast<long>(list->GetItemCount()) - 1));
         TellOutcome(wxString::Format("%zu item(s) deleted", outcome.removed));
+        if (outcome.warning) AfterDelivery([message = *outcome.warning] { ShowApplicationError(message); });
     });
-    WatchFileWork();
+    UpdateCommandStates();
 }
 
 void TFormMain::FindItem() {
@@ -172,22 +178,27 @@ void TFormMain::ShowPane(int pane, bool focusField) {
 
 void TFormMain::PrintRegistrationList() {
     if (PutOffWhileBusy([this] { PrintRegistrationList(); })) return;  // the file as the work leaves it
-    wxPrintDialogData data;
-    // The register is read again only once the dialog's OK began the job. A read
-    // that fails abandons the job; its error is told once the toolkit returned.
-    std::optional<RegisterError> failed;
-    RegisterPrintout printout(
-        [&] {
-            try {
-                return m_document.ReadText();
-            } catch (const RegisterError& error) {
-                failed = error;
-            }
-            return RegisterText();
-        },
-        [&data] { AbandonPrintJob(data.GetPrintData()); });
+    // The register is read on its worker, and the print dialog opens with the
+    // text there: the window never waits for the disk. Esc stops the reading;
+    // one that stalls is told as a disk that does not answer.
+    m_document.ReadText([this](std::optional<RegisterText> text, const std::string& error) {
+        RefreshStatusBar();
+        if (!text) {
+            AfterDelivery([error] { ShowApplicationError(error); });
+            return;
+        }
+        AfterDelivery([this, text = std::make_shared<RegisterText>(std::move(*text))] { PrintText(*text); });
+    });
+    TellOutcome("Reading the register to print; Esc stops");
+}
+
+void TFormMain::PrintText(const RegisterText& text) {
+    if (!m_printChoices) m_printChoices = std::make_shared<wxPrintDialogData>();
+    wxPrintDialogData& data = *m_printChoices;
+    // The dialog comes first; an empty text (no file, or no lines) abandons
+    // the job once its OK began it: nothing is printed and nothing is shown.
+    RegisterPrintout printout([&text] { return text; }, [&data] { AbandonPrintJob(data.GetPrintData()); });
     m_context.dialogs->Print(this, data, printout);
-    if (failed) throw *failed;
 }
 
 void TFormMain::SendRegistration() {

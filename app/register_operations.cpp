@@ -51,22 +51,32 @@ void TFormMain::WireRegisterDocument() {
             TellOutcome(wxString::FromUTF8(message));
         UpdateCommandStates();
     };
+    // Esc stops a store waiting for another desk's lock or for an earlier
+    // write, and a printout's reading.
     Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
-        if (event.GetKeyCode() == WXK_ESCAPE && !event.HasAnyModifiers() &&
-            m_document.CurrentState() == RegisterDocument::State::WaitingForLock)
-            m_document.StopWaiting();
-        else
+        const auto state = m_document.CurrentState();
+        if (event.GetKeyCode() != WXK_ESCAPE || event.HasAnyModifiers()) {
             event.Skip();
+        } else if (state == RegisterDocument::State::WaitingForLock ||
+                   state == RegisterDocument::State::WaitingForEarlierWrite) {
+            m_document.StopWaiting();
+            TakeFileOutcomes();
+        } else if (m_document.ReadingText()) {
+            m_document.StopReadingText();
+            TellOutcome("Printing cancelled");
+        } else {
+            event.Skip();
+        }
     });
+    WireRegisterLoading();
     m_watch = std::make_unique<RegisterWatch>([this] { FollowRegisterFile(); });
 }
 
 void TFormMain::FollowRegisterFile() {
-    if (m_closing || m_load || m_document.Path().empty()) return;
+    if (m_closing || RegisterLoading() || m_document.Path().empty()) return;
     // The look runs on the register's worker: a share that does not answer
     // never holds the window. What it found comes back as an outcome.
     m_document.LookForChanges();
-    WatchFileWork();
 }
 
 std::optional<size_t> TFormMain::FindRegistrationItem(const std::string& text, bool whole) const {
@@ -91,7 +101,7 @@ void ShowStatusToScreenReaders(wxStatusBar* bar) {
 
 StatusTexts TFormMain::CurrentStatusTexts() const {
     const RegisterListView* list = m_frameList->ListViewList;
-    return m_load ? MakeLoadingTexts(m_document.ReadPercent())
+    return RegisterLoading() ? MakeLoadingTexts(m_document.ReadPercent())
                   : MakeStatusTexts(Model().Size(), list->SelectedCount(), list->FirstSelectedRow());
 }
 
@@ -107,7 +117,7 @@ void TFormMain::FollowSelection() {
 
 void TFormMain::RefreshStatusBar() {
     wxStatusBar* bar = GetStatusBar();
-    m_shownPercent = m_load ? m_document.ReadPercent() : -1;
+    m_shownPercent = RegisterLoading() ? m_document.ReadPercent() : -1;
     const StatusTexts texts = CurrentStatusTexts();
     // The designed widths, grown with the desktop's font, and wider still where a
     // count of millions needs it.

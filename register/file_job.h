@@ -24,6 +24,10 @@ public:
     // under way in the system for long (an fsync on a slow share).
     ReadProgress lockMark;
 
+    // The worker took the job up (a job queued behind another has not yet).
+    void Start() { m_started = true; }
+    bool Started() const { return m_started; }
+
     // The job, just before its rename: true when it may go ahead.
     bool Commit() { return Settle(kCommitted) == kCommitted; }
     // The owner: true when the job will rename nothing (given up now or before).
@@ -54,6 +58,7 @@ private:
     }
     std::atomic<int> m_state{kRunning};
     std::atomic<bool> m_stopWaiting{false};
+    std::atomic<bool> m_started{false};
     mutable std::mutex m_mutex;
     std::string m_waitingFor;
 };

@@ -5,11 +5,13 @@
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <thread>
 #include <utility>
 
 #include "change_job.h"
 #include "content_digest.h"
 #include "register_error.h"
+#include "register_presence.h"
 
 namespace corv {
 
@@ -18,6 +20,9 @@ constexpr int kMaxReadAttempts = 5;
 // The start of the register read first, so that the first screenful shows
 // while the rest is read: some hundred rows.
 constexpr uint64_t kFirstRowsBytes = 64 << 10;
+// How often the owner is woken while file work is under way: a stall is
+// noticed, and a reading's progress shown, no later than this.
+constexpr auto kTick = std::chrono::milliseconds(100);
 
 // The whole lines in the register's first bytes; none when it cannot be read.
 std::optional<RegisterModel> ReadFirstRows(const std::string& path) {
@@ -60,6 +65,13 @@ struct RegisterDocument::EarlyRead {
         std::optional<std::string> error;
         std::string readPath;  // the path read: the fallback when path names no register
         bool noFile = false;   // no file was there
+        // Tells the document's mailbox of the first rows (false) and of the end (true).
+        std::function<void(bool ended)> tell;
+        void Tell(std::unique_lock<std::mutex>& hold, bool ended) {
+            auto told = tell;
+            hold.unlock();
+            if (told) told(ended);
+        }
     };
     std::string path;
     std::string fallback;
@@ -94,11 +106,12 @@ struct RegisterDocument::EarlyRead {
                     slot->readPath = read;
                 }
                 if (auto rows = ReadFirstRows(read)) {
-                    std::lock_guard<std::mutex> hold(slot->mutex);
+                    std::unique_lock<std::mutex> hold(slot->mutex);
                     slot->firstRows = std::move(rows);
+                    slot->Tell(hold, false);
                 }
                 if (first) first();
-                loaded = Read(read, progress.get());
+                ReadWhileReplaced(read, [&] { return (loaded = Read(read, progress.get()))->seen.identity.exists; });
                 noFile = !loaded->seen.identity.exists;
                 // No register, and no folder for one: a share that cannot be
                 // reached is told, not shown as an empty register.
@@ -111,12 +124,13 @@ struct RegisterDocument::EarlyRead {
                 loaded.reset();
                 error = CannotOpen(path);
             }
-            std::lock_guard<std::mutex> hold(slot->mutex);
+            std::unique_lock<std::mutex> hold(slot->mutex);
             slot->noFile = noFile;
             slot->loaded = std::move(loaded);
             slot->error = std::move(error);
             slot->done = true;
             slot->finished.notify_all();
+            slot->Tell(hold, true);
         });
     }
     bool Done() const {
@@ -136,7 +150,44 @@ struct RegisterDocument::Change {
     uint64_t progress = 0, lockMark = 0;
     std::chrono::steady_clock::time_point movedAt;
     bool givenUp = false, notAnswering = false;
-    std::string toldWaiting;  // the holder last told as waited for
+    std::string toldWaiting;  // what it was last told to wait for
+};
+
+struct RegisterDocument::TextRead {
+    uint64_t id = 0;
+    std::shared_ptr<ReadProgress> meter = std::make_shared<ReadProgress>();
+    TextDone done;
+    uint64_t seen = 0;
+    std::chrono::steady_clock::time_point movedAt;
+};
+
+// Wakes the owner while file work is under way, so that a disk that sends no
+// outcome is noticed (see Deliver).
+struct RegisterDocument::Ticker {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool ticking = false, stop = false;
+    std::thread thread;
+
+    void Run(const std::shared_ptr<Mailbox>& mailbox) {
+        thread = std::thread([this, mailbox] {
+            std::unique_lock<std::mutex> hold(mutex);
+            while (!stop) {
+                changed.wait_for(hold, kTick, [this] { return stop; });
+                if (stop || !ticking) continue;
+                std::lock_guard<std::mutex> box(mailbox->mutex);
+                if (mailbox->wake) mailbox->wake();
+            }
+        });
+    }
+    ~Ticker() {
+        {
+            std::lock_guard<std::mutex> hold(mutex);
+            stop = true;
+        }
+        changed.notify_all();
+        if (thread.joinable()) thread.join();
+    }
 };
 
 struct RegisterDocument::LookResult {
@@ -148,6 +199,7 @@ RegisterDocument::RegisterDocument()
     : m_worker(std::make_shared<RegisterWorker>()), m_mailbox(std::make_shared<Mailbox>()) {}
 
 RegisterDocument::~RegisterDocument() {
+    m_ticker.reset();
     std::deque<std::function<void(RegisterDocument&)>> dropped;
     {
         std::lock_guard<std::mutex> hold(m_mailbox->mutex);
@@ -181,9 +233,7 @@ RegisterDocument::Loaded RegisterDocument::ReadOpen(InputFile& file, const std::
     return loaded;
 }
 
-bool RegisterDocument::NamesNoRegister(const std::string& path) {
-    return path.empty() || (!FileExists(path) && StateOfFolder(path) != FolderState::Unreachable);
-}
+bool RegisterDocument::NamesNoRegister(const std::string& path) { return NoRegisterAt(path); }
 
 std::shared_ptr<RegisterDocument::EarlyRead> RegisterDocument::StartReading(const std::string& path,
                                                                             std::function<void()> first,
@@ -198,18 +248,58 @@ std::shared_ptr<RegisterDocument::EarlyRead> RegisterDocument::StartReading(cons
 }
 
 void RegisterDocument::StartLoading(const std::string& path, const std::string& fallback) {
-    if (m_early && m_early->path == path) return;  // already under way
+    if (m_early && m_early->path == path) {  // already under way (taken at start-up)
+        m_loading = true;
+        KeepTicking();
+        return;
+    }
     LetGo(std::exchange(m_early, nullptr));
     auto early = std::make_shared<EarlyRead>();
     early->path = path;
     early->fallback = fallback;
+    // A write given up holds the worker until its disk answers: the reading
+    // (Options chose another register) does not queue behind it.
+    if (m_heldBy) {
+        m_worker = std::make_shared<RegisterWorker>();
+        m_heldBy = 0;
+    }
     early->worker = m_worker;
     early->Post({}, onReadingStarts);
     m_early = std::move(early);
+    m_loading = true;
+    FollowReading();
 }
 
 void RegisterDocument::TakeEarlyRead(std::shared_ptr<EarlyRead> early) {
+    // The register counts as loading once StartLoading asks for this reading.
     LetGo(std::exchange(m_early, std::move(early)));
+    FollowReading();
+}
+
+void RegisterDocument::FollowReading() {
+    m_readingTold = false;
+    if (!m_early) return;
+    const uint64_t reading = ++m_reading;
+    std::unique_lock<std::mutex> hold(m_early->slot->mutex);
+    m_early->slot->tell = [mailbox = m_mailbox, reading](bool ended) {
+        mailbox->Put([reading, ended](RegisterDocument& d) { d.TakeReadingNews(reading, ended); });
+    };
+    // What came before the document followed it is told now.
+    const bool first = m_early->slot->firstRows.has_value(), ended = m_early->slot->done;
+    const auto tell = m_early->slot->tell;
+    hold.unlock();
+    if (first) tell(false);
+    if (ended) tell(true);
+    KeepTicking();
+}
+
+void RegisterDocument::TakeReadingNews(uint64_t reading, bool ended) {
+    if (reading != m_reading || !m_early) return;
+    if (!ended) {
+        if (onFirstRows) onFirstRows();
+    } else if (!std::exchange(m_readingTold, true) && onReadingEnded) {
+        onReadingEnded();
+    }
 }
 
 void RegisterDocument::LetGo(std::shared_ptr<EarlyRead> early) {
@@ -238,6 +328,7 @@ bool RegisterDocument::TakeFirstRows() {
 }
 
 void RegisterDocument::DropFirstRows() {
+    m_loading = false;
     if (std::exchange(m_showingFirstRows, false)) m_model.Clear();
 }
 
@@ -253,15 +344,18 @@ void RegisterDocument::Load(const std::string& path) {
     early->StillFor(m_clock());  // counted from here at the latest
     std::unique_lock<std::mutex> hold(early->slot->mutex);
     // A reading that moves its bytes is waited for however long it takes; one
-    // that moves none for the stall limit is a disk that does not answer.
-    while (!early->slot->finished.wait_for(hold, std::chrono::milliseconds(50), [&] { return early->slot->done; })) {
+    // that moves none for the stall limit is a disk that does not answer (a
+    // window asks only once the reading ended or stalled: it never waits here).
+    while (!early->slot->done) {
         if (early->StillFor(m_clock()) >= m_stallLimit) {
             hold.unlock();
             m_unreached = true;
+            m_loading = false;
             LetGo(std::exchange(m_early, nullptr));
             throw RegisterError(CannotOpen(path) +
                                 ".\nThe disk or the shared folder that holds it does not answer; nothing was read.");
         }
+        early->slot->finished.wait_for(hold, std::chrono::milliseconds(50));
     }
     m_early.reset();
     if (!early->slot->readPath.empty()) m_path = early->slot->readPath;
@@ -269,6 +363,7 @@ void RegisterDocument::Load(const std::string& path) {
     if (early->slot->error) {
         // Until the register is read, nothing is written where it may be.
         m_unreached = true;
+        m_loading = false;
         throw RegisterError(*early->slot->error);
     }
     m_loaded = std::move(*early->slot->loaded);
@@ -277,6 +372,7 @@ void RegisterDocument::Load(const std::string& path) {
 
 void RegisterDocument::Fill() {
     m_showingFirstRows = false;
+    m_loading = false;
     m_model = std::move(m_loaded.rows);
     m_seen = m_loaded.seen;
     m_pending.clear();
@@ -286,6 +382,7 @@ void RegisterDocument::Fill() {
 }
 
 void RegisterDocument::Retarget(const std::string& path) {
+    m_loading = false;
     m_path = path;
     m_seen = Seen();
     m_unreached = false;
@@ -314,21 +411,100 @@ void RegisterDocument::Apply(RegisterModel& rows, const Edit& edit) {
 }
 
 RegisterDocument::State RegisterDocument::CurrentState() const {
-    if (!m_change) return State::Ready;
-    if (m_change->givenUp || m_change->notAnswering) return State::NotAnswering;
-    return m_change->job->WaitingFor().empty() ? State::Storing : State::WaitingForLock;
+    if (m_closing) return State::Closing;
+    if (m_change) {
+        if (m_change->notAnswering) return State::NotAnswering;
+        if (m_heldBy && !m_change->job->Started()) return State::WaitingForEarlierWrite;
+        return m_change->job->WaitingFor().empty() ? State::Storing : State::WaitingForLock;
+    }
+    if (m_loading) return State::Loading;
+    if (m_heldBy) return State::GivenUp;
+    return m_looking ? State::Looking : State::Ready;
+}
+
+bool RegisterDocument::MayChange() const {
+    const State state = CurrentState();
+    return state == State::Ready || state == State::Looking || state == State::GivenUp;
+}
+
+bool RegisterDocument::MustWait() const { return CurrentState() == State::Loading || ChangeUnderWay(); }
+
+bool RegisterDocument::Working() const {
+    return m_change || m_heldBy || m_looking || m_textRead || (m_early && !m_early->Done());
 }
 
 std::string RegisterDocument::WhyNoChange() const {
+    const std::string path = DisplayPath(m_path);
     switch (CurrentState()) {
-    case State::Ready: return {};
-    case State::Storing: return "A change to " + DisplayPath(m_path) + " is being written.";
+    case State::Ready:
+    case State::Looking: return {};
+    case State::Loading: return "The register " + path + " is being read.";
+    case State::Storing: return "A change to " + path + " is being written.";
     case State::WaitingForLock: return "Waiting for " + m_change->job->WaitingFor() + " to finish storing…";
+    case State::WaitingForEarlierWrite:
+        return "Waiting for an earlier write to " + path +
+               " to end: the disk or the shared folder that holds it does not answer. Esc stops waiting";
+    case State::GivenUp:
+        return "An earlier write to " + path +
+               " was given up and has not ended yet; the next change waits for it to end";
     case State::NotAnswering:
-        return "The register cannot be changed yet: an earlier write to " + DisplayPath(m_path) +
+        return "The register cannot be changed yet: an earlier write to " + path +
                " has not finished, because the disk or the shared folder that holds it does not answer.";
+    case State::Closing: return "The window is closing.";
     }
     return {};
+}
+
+void RegisterDocument::Close() {
+    m_closing = true;
+    StopReadingText();
+    if (!m_putOff.empty()) {
+        m_putOff.clear();
+        if (onPutOff) onPutOff(false);
+    }
+    KeepTicking();
+}
+
+bool RegisterDocument::PutOffWhileBusy(std::function<void()> command) {
+    if (m_closing) return true;  // dropped: the window goes
+    // Behind others that wait, too: commands keep their order. One that was
+    // waiting and is run now goes ahead, or back to the front.
+    if (!MustWait() && (m_runningPutOff || m_putOff.empty())) return false;
+    const bool first = m_putOff.empty();
+    if (m_runningPutOff)
+        m_putOff.insert(m_putOff.begin(), std::move(command));
+    else
+        m_putOff.push_back(std::move(command));
+    if (first && onPutOff) onPutOff(true);
+    return true;
+}
+
+void RegisterDocument::RunPutOff(const std::function<void(const std::function<void()>&)>& run) {
+    if (m_runningPutOff) return;
+    while (!m_putOff.empty() && !m_closing && !MustWait()) {
+        std::function<void()> command = std::move(m_putOff.front());
+        m_putOff.erase(m_putOff.begin());
+        if (m_putOff.empty() && onPutOff) onPutOff(false);
+        m_runningPutOff = true;
+        try {
+            run(command);
+        } catch (...) {
+            m_runningPutOff = false;
+            throw;
+        }
+        m_runningPutOff = false;
+    }
+}
+
+void RegisterDocument::KeepTicking() {
+    const bool ticking = !m_closing && (Working() || m_loading);
+    if (!m_ticker) {
+        if (!ticking) return;
+        m_ticker = std::make_unique<Ticker>();
+        m_ticker->Run(m_mailbox);
+    }
+    std::lock_guard<std::mutex> hold(m_ticker->mutex);
+    m_ticker->ticking = ticking;
 }
 
 void RegisterDocument::Store(const RegistrationItem& item, bool overwriteConfirmed, ChangeDone done) {
@@ -346,6 +522,8 @@ void RegisterDocument::StartChange(Edit edit, bool confirmed, std::optional<Sele
         done(refused);
         return;
     }
+    // Behind a write that was given up, the change waits its turn on the
+    // worker and says so (the operator may stop waiting).
     ++m_changes;  // a look under way is stale: the change reads the file itself
     auto change = std::make_unique<Change>();
     change->id = ++m_nextJob;
@@ -371,20 +549,28 @@ void RegisterDocument::StartChange(Edit edit, bool confirmed, std::optional<Sele
     input->lockStaleAfter = m_lockStaleAfter;
     input->clock = m_clock;  // read on the worker too
     m_worker->Post([input, job = change->job, mailbox = m_mailbox, id = change->id] {
+        job->Start();
+        if (job->GivenUp()) return;  // stopped while it waited its turn: told already
         auto result = std::make_shared<ChangeResult>(RunChange(std::move(*input), *job));
         result->job = id;
         mailbox->Put([result](RegisterDocument& d) { d.TakeChange(*result); });
     });
     m_change = std::move(change);
+    TellWaiting();
+    KeepTicking();
 }
 
 void RegisterDocument::TakeChange(ChangeResult& result) {
+    // Told already that nothing was written, and nothing was: the rows keep
+    // the change as they were given it then. The next change may go on.
+    if (result.job == m_heldBy) {
+        m_heldBy = 0;
+        TellWaiting();
+        return;
+    }
     if (!m_change || m_change->id != result.job) return;
     const std::unique_ptr<Change> change = std::move(m_change);
     if (!change->toldWaiting.empty() && onWaitingForLock) onWaitingForLock("");
-    // Told already that nothing was written, and nothing was: the rows keep
-    // the change as they were given it then.
-    if (change->givenUp) return;
     if (result.freshRead && onRowsReplacing) onRowsReplacing();
     m_model = std::move(result.rows);
     m_seen = result.seen;
@@ -399,7 +585,8 @@ void RegisterDocument::TakeChange(ChangeResult& result) {
 }
 
 void RegisterDocument::GiveUpIfStalled() {
-    if (!m_change || m_change->givenUp || m_change->notAnswering) return;
+    // One waiting its turn behind a held write has not begun: it cannot stall.
+    if (!m_change || m_change->givenUp || m_change->notAnswering || !m_change->job->Started()) return;
     Change& change = *m_change;
     const auto now = m_clock();
     // A byte or a step of the job, or its lock's mark renewed on the share:
@@ -421,52 +608,63 @@ void RegisterDocument::GiveUpIfStalled() {
                            " does not answer; the change is written when it does.");
         return;
     }
-    change.givenUp = true;
-    // Nothing will be written: the change stays in the rows for the next write,
-    // as any change the file could not take.
+    // Nothing will be written; the job still holds the worker until its disk
+    // answers, and the next change waits behind it.
+    m_heldBy = change.id;
     ChangeOutcome outcome;
     outcome.error = NotAnswering(m_path);
+    GiveUp(outcome);
+}
+
+void RegisterDocument::GiveUp(ChangeOutcome outcome) {
+    const std::unique_ptr<Change> change = std::move(m_change);
+    change->givenUp = true;
+    // The change stays in the rows for the next write, as any change the file could not take.
     try {
-        if (change.edit.store) {
-            if (change.confirmed || !m_model.Find(change.edit.item.RegID, true)) {
-                Apply(m_model, change.edit);
-                m_pending.push_back(change.edit);
-            }
-        } else {
-            const Selection& chosen = *change.selection;
-            if (chosen.generation == m_generation && chosen.rows.size() == chosen.lines.size() &&
-                !chosen.rows.empty() && chosen.rows.back() < m_model.Size()) {
-                m_model.Erase(chosen.rows);
-                outcome.removed = chosen.rows.size();
-            } else {
-                outcome.removed = m_model.EraseLines(chosen.lines);
-            }
-            if (outcome.removed) m_pending.push_back(change.edit);
-        }
+        const AppliedEdit applied =
+            ApplyEdit(m_model, change->edit, change->confirmed, change->selection, m_generation, false);
+        if (applied.changed) m_pending.push_back(change->edit);
+        outcome.removed = applied.removed;
     } catch (const RegisterError&) {
         // A record that cannot be a line: nothing to keep.
     }
     ++m_changes;
-    if (ChangeDone done = std::move(change.done)) done(outcome);
+    if (!change->toldWaiting.empty() && onWaitingForLock) onWaitingForLock("");
+    if (change->done) change->done(outcome);
+    KeepTicking();
 }
 
 void RegisterDocument::StopWaiting() {
-    if (m_change && !m_change->job->WaitingFor().empty()) m_change->job->StopWaiting();
+    if (!m_change) return;
+    if (CurrentState() == State::WaitingForEarlierWrite && m_change->job->GiveUp()) {
+        // Never begun: it ends now, as a wait for another writer's lock does.
+        ChangeOutcome outcome;
+        outcome.stoppedWaiting = true;
+        outcome.error = CannotCreate(m_path) +
+                        ".\nYou stopped waiting for an earlier write to end; the change stays in the list and is "
+                        "stored at the next Save.";
+        GiveUp(outcome);
+        return;
+    }
+    if (!m_change->job->WaitingFor().empty()) m_change->job->StopWaiting();
 }
 
 void RegisterDocument::TellWaiting() {
-    if (!m_change || m_change->givenUp) return;
-    const std::string holder = m_change->job->WaitingFor();
-    if (holder == m_change->toldWaiting) return;
-    m_change->toldWaiting = holder;
-    if (onWaitingForLock) onWaitingForLock(holder.empty() ? "" : "Waiting for " + holder + " to finish storing…");
+    std::string waiting;
+    const State state = CurrentState();
+    if (state == State::WaitingForLock || state == State::WaitingForEarlierWrite) waiting = WhyNoChange();
+    if (!m_change) return;
+    if (waiting == m_change->toldWaiting) return;
+    m_change->toldWaiting = waiting;
+    if (onWaitingForLock) onWaitingForLock(waiting);
 }
 
 void RegisterDocument::LookForChanges() {
     if (Working() || m_path.empty() || m_early) return;
     m_looking = true;
     m_worker->Post([mailbox = m_mailbox, path = m_path, seen = m_seen, lost = m_model.BytesLost(),
-                    changes = m_changes] {
+                    changes = m_changes, during = duringLook] {
+        if (during) during();
         auto result = std::make_shared<LookResult>();
         result->changes = changes;
         try {
@@ -481,6 +679,7 @@ void RegisterDocument::LookForChanges() {
         }
         mailbox->Put([result](RegisterDocument& d) { d.TakeLook(*result); });
     });
+    KeepTicking();
 }
 
 void RegisterDocument::TakeLook(LookResult& result) {
@@ -492,20 +691,32 @@ void RegisterDocument::TakeLook(LookResult& result) {
 }
 
 void RegisterDocument::Deliver() {
+    if (m_closing) return;
     GiveUpIfStalled();
+    GiveUpTextIfStalled();
     TellWaiting();
-    // One at a time: an outcome's callback may open a dialog, whose loop
-    // delivers the next one.
-    for (;;) {
+    if (m_early && !m_readingTold && ReadStalled()) {
+        m_readingTold = true;
+        if (onReadingEnded) onReadingEnded();
+    }
+    // In order. An outcome's callback opens no dialog here (its owner opens
+    // one after delivery), so none is delivered inside another.
+    while (!m_closing) {
         std::function<void(RegisterDocument&)> outcome;
         {
             std::lock_guard<std::mutex> hold(m_mailbox->mutex);
-            if (m_mailbox->outcomes.empty()) return;
+            if (m_mailbox->outcomes.empty()) break;
             outcome = std::move(m_mailbox->outcomes.front());
             m_mailbox->outcomes.pop_front();
         }
         outcome(*this);
     }
+    KeepTicking();
+}
+
+size_t RegisterDocument::OutcomesWaiting() const {
+    std::lock_guard<std::mutex> hold(m_mailbox->mutex);
+    return m_mailbox->outcomes.size();
 }
 
 void RegisterDocument::DeliverUntil(const std::function<bool()>& done) {
@@ -543,35 +754,69 @@ bool RegisterDocument::ReloadIfChanged() {
     return m_generation != generation;
 }
 
-RegisterText RegisterDocument::ReadText() {
-    struct Slot {
-        std::mutex mutex;
-        std::condition_variable finished;
-        bool done = false;
-        std::optional<RegisterText> text;
-        std::string error;
-    };
-    auto slot = std::make_shared<Slot>();
-    m_worker->Post([slot, path = m_path] {
-        std::optional<RegisterText> text;
+void RegisterDocument::ReadText(TextDone done) {
+    StopReadingText();  // one at a time
+    auto read = std::make_unique<TextRead>();
+    read->id = ++m_nextJob;
+    read->done = std::move(done);
+    read->movedAt = m_clock();
+    m_worker->Post([mailbox = m_mailbox, path = m_path, meter = read->meter, id = read->id] {
+        auto text = std::make_shared<std::optional<RegisterText>>();
         std::string error;
         try {
-            text = RegisterText::Load(path);
+            *text = RegisterText::Load(path, nullptr, meter.get());
         } catch (const std::exception& e) {
             error = e.what();
         }
-        std::lock_guard<std::mutex> hold(slot->mutex);
-        slot->text = std::move(text);
-        slot->error = std::move(error);
-        slot->done = true;
-        slot->finished.notify_all();
+        mailbox->Put([id, text, error](RegisterDocument& d) { d.TakeText(id, std::move(*text), error); });
     });
-    std::unique_lock<std::mutex> hold(slot->mutex);
-    if (!slot->finished.wait_for(hold, m_stallLimit, [&] { return slot->done; }))
-        throw RegisterError(CannotOpen(m_path) +
-                            ".\nThe disk or the shared folder that holds it does not answer; nothing was read.");
-    if (!slot->text) throw RegisterError(slot->error);
-    return std::move(*slot->text);
+    m_textRead = std::move(read);
+    KeepTicking();
+}
+
+void RegisterDocument::StopReadingText() {
+    m_textRead.reset();
+    KeepTicking();
+}
+
+void RegisterDocument::TakeText(uint64_t id, std::optional<RegisterText> text, const std::string& error) {
+    if (!m_textRead || m_textRead->id != id) return;  // stopped, or told as stalled
+    const TextDone done = std::move(m_textRead->done);
+    m_textRead.reset();
+    if (done) done(std::move(text), error);
+}
+
+void RegisterDocument::GiveUpTextIfStalled() {
+    if (!m_textRead) return;
+    TextRead& read = *m_textRead;
+    const auto now = m_clock();
+    // By the stores' rule: a reading whose bytes stand still for the stall
+    // limit (or that waits behind work held by such a disk) does not answer.
+    if (const uint64_t seen = read.meter->Done(); seen != read.seen) {
+        read.seen = seen;
+        read.movedAt = now;
+        return;
+    }
+    if (now - read.movedAt < m_stallLimit) return;
+    const TextDone done = std::move(read.done);
+    m_textRead.reset();
+    if (done)
+        done(std::nullopt,
+             CannotOpen(m_path) + ".\nThe disk or the shared folder that holds it does not answer; nothing was read.");
+}
+
+RegisterText RegisterDocument::ReadText() {
+    std::optional<RegisterText> got;
+    std::string failed;
+    bool ended = false;
+    ReadText([&](std::optional<RegisterText> text, const std::string& error) {
+        got = std::move(text);
+        failed = error;
+        ended = true;
+    });
+    DeliverUntil([&] { return ended; });
+    if (!got) throw RegisterError(failed);
+    return std::move(*got);
 }
 
 RegisterDocument::Selection RegisterDocument::Select(std::vector<size_t> rows) const {

@@ -34,10 +34,17 @@ struct ChangeResult;
 // RegisterWorker; a job gets copies (the path, the file as last seen, a
 // snapshot of the rows) and puts its outcome into a mailbox. Deliver(), on the
 // owner's thread, takes the outcomes in order: only there do the rows change.
-// wake, when set, is called from the worker as an outcome arrives, so that a
-// window can ask for Deliver() from its event loop; the blocking forms (Load,
-// the Store and Delete without a callback, ReloadIfChanged) are for programs
-// and tests without one.
+// Every outcome comes back that way: readings of the register (their first
+// rows and their end), stores, deletes, looks and a printout's reading. wake,
+// when set, is called from the worker as an outcome arrives, and every tenth
+// of a second while work is under way (so that a stall is noticed), so that a
+// window can ask for Deliver() from its event loop; the blocking forms (Load
+// before the reading's end was told, the Store, Delete and ReadText without a
+// callback, ReloadIfChanged) are for programs and tests without one.
+//
+// The document also holds what the operator's commands ask: one State, and
+// from it whether a change may start (MayChange), whether a command must wait
+// (MustWait, the put-off commands kept here), and why not (WhyNoChange).
 //
 // A store decides with its job who has the last word (see FileJob): the owner
 // gives a job up when it stalled for the stall limit, and the job renames only
@@ -67,6 +74,10 @@ public:
     // a window lets it give way to the window's thread there. The core itself
     // never waits for a window (a program without one would wait for nothing).
     std::function<void()> onReadingStarts;
+    // Told from Deliver() when the register's reading has its first rows
+    // (onFirstRows), and when it ended or stalled (onReadingEnded: Load then
+    // takes its result or its error without waiting).
+    std::function<void()> onFirstRows, onReadingEnded;
     // Called on the worker's thread when an outcome waits for Deliver().
     void SetWake(std::function<void()> wake);
     // A job that stalls this long is given up (or, past its commit, told as
@@ -96,7 +107,9 @@ public:
     static std::shared_ptr<EarlyRead> StartReading(const std::string& path, std::function<void()> first = {},
                                                    const std::string& fallback = {},
                                                    std::function<void()> starts = {});
-    // No path, or no file at it in a folder that can be reached. A folder that
+    // No path, or no file at it in a folder on this computer's disk that can
+    // be reached, after about a second of looks (a file replaced by another
+    // writer may be absent a moment); never a path on a share. A folder that
     // cannot be reached (a share whose server is down) keeps its path: the
     // load tells the operator, and the setting still names the team's register.
     static bool NamesNoRegister(const std::string& path);
@@ -114,8 +127,10 @@ public:
     // are kept: at start-up.
     bool TakeFirstRows();
     void DropFirstRows();
-    // Reads the register at path (waiting for the read); the rows stay as
-    // they are until Fill. Throws RegisterError("Cannot open file <path>" and the cause).
+    // Takes the reading of the register at path; the rows stay as they are
+    // until Fill. Once onReadingEnded was told it does not wait; before, it
+    // waits (a program without an event loop). Throws RegisterError("Cannot
+    // open file <path>" and the cause), also for a reading that stalled.
     void Load(const std::string& path);
     // Whether the last Load found no file at its path (read as no rows, or
     // failed because its folder cannot be reached).
@@ -134,23 +149,52 @@ public:
     // is being written.
     bool HasUnwrittenChanges() const { return !m_pending.empty() || m_change != nullptr; }
 
-    // What the document does now, and the one question the commands ask:
-    // may the operator change the register? Not while a change is being
-    // written or waits for another writer's lock (a further one waits for
-    // it) nor while the disk does not answer.
-    enum class State { Ready, Storing, WaitingForLock, NotAnswering };
+    // What the document does now. Every command asks it the same two
+    // questions: may the operator change the register now (MayChange), and
+    // must a command that needs the rows, or the file as the work leaves it,
+    // wait (MustWait); WhyNoChange says why, for the status bar and screen readers.
+    enum class State {
+        Loading,                 // the register is being read; its rows are not the list's yet
+        Ready,                   // nothing under way
+        Looking,                 // looking whether another program changed the file
+        Storing,                 // a change is being written
+        WaitingForLock,          // a change waits for another writer's lock
+        WaitingForEarlierWrite,  // a change waits behind a write that was given up and still holds the disk
+        GivenUp,                 // a write was given up (nothing written) and still holds the disk
+        NotAnswering,            // a write past its commit gets no answer from the disk
+        Closing,                 // the window goes: nothing more is told
+    };
     State CurrentState() const;
-    bool MayChange() const { return CurrentState() == State::Ready; }
+    // A store or a delete may start now: also behind a write that was given
+    // up (the new one waits its turn and says so), never while a write past
+    // its commit may still replace the file, nor during a load or another change.
+    bool MayChange() const;
+    // A command that acts on the whole register waits (see PutOffWhileBusy):
+    // during a load, and while a change is on its way.
+    bool MustWait() const;
     // A change is on its way: being written or waiting for its turn.
     bool ChangeUnderWay() const {
         const State state = CurrentState();
-        return state == State::Storing || state == State::WaitingForLock;
+        return state == State::Storing || state == State::WaitingForLock || state == State::WaitingForEarlierWrite;
     }
-    // The operator stops a store waiting for another writer's lock: it ends
-    // with stoppedWaiting, its change kept in the rows for the next store.
+    // The operator stops a store waiting for another writer's lock, or for an
+    // earlier write given up: it ends with stoppedWaiting, its change kept in
+    // the rows for the next store.
     void StopWaiting();
-    // Why not, for the status bar; empty when it may.
+    // Why not, or what the change waits for; empty when nothing holds it.
     std::string WhyNoChange() const;
+    // The window goes: nothing more is delivered and nothing put off runs.
+    void Close();
+
+    // A command given while MustWait() (or while others wait before it) is
+    // kept and run, in the order given, once nothing holds it; true when it
+    // was put off. A put-off command that puts itself off again goes back to the front.
+    bool PutOffWhileBusy(std::function<void()> command);
+    // Runs what was put off, one at a time, through run, while nothing holds it.
+    void RunPutOff(const std::function<void(const std::function<void()>&)>& run);
+    bool HasPutOff() const { return !m_putOff.empty(); }
+    // Told when commands start or stop waiting (the busy pointer).
+    std::function<void(bool waiting)> onPutOff;
 
     // What a store or a delete ended with, told to its callback on the owner's thread.
     struct ChangeOutcome {
@@ -197,15 +241,24 @@ public:
     // The same, waiting; true when the rows were replaced.
     bool ReloadIfChanged();
 
-    // Reads the register file's text on the worker for a printout, waiting
-    // for it (the toolkit's printing asks for the pages there and then).
+    // Reads the register file's text on the worker for a printout; done gets
+    // it (or why not) from Deliver(). A reading that moves no byte for the
+    // stall limit is told as not answering; StopReadingText drops it (done is
+    // not called then).
+    using TextDone = std::function<void(std::optional<RegisterText> text, const std::string& error)>;
+    void ReadText(TextDone done);
+    void StopReadingText();
+    bool ReadingText() const { return m_textRead != nullptr; }
+    // The same, waiting (for programs without an event loop).
     RegisterText ReadText();
 
     // Takes the outcomes that arrived, in order, and gives up a job that made
     // no progress for the stall limit. Called on the owner's thread.
     void Deliver();
     // Whether any job of the document is under way.
-    bool Working() const { return m_change != nullptr || m_looking; }
+    bool Working() const;
+    // How many outcomes wait for Deliver() (for tests of what waits behind a box).
+    size_t OutcomesWaiting() const;
 
     // Runs as a write replaces the file: before its first line, before it
     // compares the file once more, and between its commit and the rename (for
@@ -218,6 +271,9 @@ public:
     // own for its mark): tests hold a step there (a share that is slow, or
     // one that does not answer).
     StepHook duringStep;
+    // Runs on the worker as a look for another program's change begins (tests
+    // hold a look there: a share that stops answering under it).
+    std::function<void()> duringLook;
 
     // The file as last read or written here.
     struct Seen {
@@ -246,14 +302,24 @@ public:
 
 private:
     struct LookResult;
-    struct Change;  // the change under way
+    struct Change;    // the change under way
+    struct TextRead;  // a printout's reading under way
+    struct Ticker;
 
     void LetGo(std::shared_ptr<EarlyRead> early);
     void StartChange(Edit edit, bool confirmed, std::optional<Selection> selection, ChangeDone done);
     void TakeChange(ChangeResult& result);
     void TakeLook(LookResult& result);
     void GiveUpIfStalled();
+    // The change under way ends as given up or stopped: its edit stays in the rows.
+    void GiveUp(ChangeOutcome outcome);
     void TellWaiting();
+    void FollowReading();
+    void TakeReadingNews(uint64_t reading, bool ended);
+    void TakeText(uint64_t id, std::optional<RegisterText> text, const std::string& error);
+    void GiveUpTextIfStalled();
+    // The mailbox's ticks (which notice a stall) run while anything is under way.
+    void KeepTicking();
     // The rows become fresh's, with the changes the file does not hold made again.
     void Replace(Loaded fresh);
     // Waits for the mailbox and delivers, until done says so.
@@ -275,7 +341,18 @@ private:
     std::shared_ptr<RegisterWorker> m_worker;
     std::shared_ptr<Mailbox> m_mailbox;
     std::unique_ptr<Change> m_change;
+    // A write given up that still holds the worker (a disk that does not
+    // answer): the next change waits behind it. Its job's number; 0 when none.
+    uint64_t m_heldBy = 0;
+    std::unique_ptr<TextRead> m_textRead;
+    std::unique_ptr<Ticker> m_ticker;
     bool m_looking = false;
+    bool m_loading = false;
+    bool m_closing = false;
+    uint64_t m_reading = 0;       // the number of the reading followed
+    bool m_readingTold = false;   // its end (or stall) was told
+    std::vector<std::function<void()>> m_putOff;
+    bool m_runningPutOff = false;
     bool m_showingFirstRows = false;
     uint64_t m_nextJob = 0;
 

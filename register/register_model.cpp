@@ -184,6 +184,7 @@ void RegisterModel::Abandon() noexcept {
     try {
         Settle();
     } catch (...) {}
+    m_facts = {};
 }
 
 void RegisterModel::StartTakingFacts(unsigned parts) {

@@ -146,7 +146,9 @@ private:
     };
     std::vector<Row, Unfilled<Row>> m_rows;
     Encoding m_encoding = Encoding::Utf8;
-    mutable std::future<void> m_facts;  // a fill's second step, while it runs
+    // A fill's second step: waiting for it (Settle) leaves it as it is, so
+    // that the rows' const readers never change the model.
+    std::shared_future<void> m_facts;
 };
 
 template <typename Sink>

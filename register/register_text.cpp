@@ -73,9 +73,9 @@ std::shared_ptr<FileBytes> RegisterText::ReadIfThere(const std::string& path, Fi
     }
 }
 
-RegisterText RegisterText::Load(const std::string& path, FileIdentity* identity) {
+RegisterText RegisterText::Load(const std::string& path, FileIdentity* identity, ReadProgress* progress) {
     RegisterText text;
-    if ((text.m_bytes = ReadIfThere(path, identity))) text.SplitLines();
+    if ((text.m_bytes = ReadIfThere(path, identity, progress))) text.SplitLines();
     return text;
 }
 

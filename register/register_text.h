@@ -48,8 +48,10 @@ public:
     // The lines of the file at path; an empty text when no file is there.
     // Throws RegisterError("Cannot open file <path>") when one is there but
     // cannot be read. identity, when given, receives the identity of the file
-    // whose bytes were read (one that does not exist when none was there).
-    static RegisterText Load(const std::string& path, FileIdentity* identity = nullptr);
+    // whose bytes were read (one that does not exist when none was there);
+    // progress, when given, is told how far it came.
+    static RegisterText Load(const std::string& path, FileIdentity* identity = nullptr,
+                             ReadProgress* progress = nullptr);
     // The same from a file already open; path names it in the error.
     static RegisterText Read(InputFile& file, const std::string& path, FileIdentity* identity);
     // As Load, for a reader that finds the lines and the encoding itself; null

@@ -144,7 +144,7 @@ protected:
     // beside it, and the change kept for the next store, made once.
     void ExpectNeverLandsAndIsKept() {
         gate->release = true;
-        ASSERT_TRUE(DeliverUntil([&] { return doc->MayChange(); }));
+        ASSERT_TRUE(DeliverUntil([&] { return doc->CurrentState() == RegisterDocument::State::Ready; }));
         EXPECT_EQ(toldCount, 1);  // told once: the job's own end is not told again
         EXPECT_EQ(ReadBytes(path), Line("A"));
         EXPECT_EQ(Names(), (std::vector<std::string>{"REGLIST.CSV"}));  // no temporary, no lock
@@ -181,8 +181,10 @@ TEST_F(FileWorkTest, AStoreGivenUpBeforeItsCommitIsToldNotWrittenAndNeverLands) 
         // The change stays in the rows; nothing else changes until the disk answers.
         EXPECT_EQ(Ids(), (std::vector<std::string>{"A", "MINE"}));
         EXPECT_TRUE(doc->HasUnwrittenChanges());
-        EXPECT_EQ(doc->CurrentState(), RegisterDocument::State::NotAnswering);
-        EXPECT_THROW(doc->Store(Item("OTHER"), false), RegisterError);
+        // The job still holds the disk: a next change may be given, and waits for it.
+        EXPECT_EQ(doc->CurrentState(), RegisterDocument::State::GivenUp);
+        EXPECT_TRUE(doc->MayChange());
+        EXPECT_FALSE(doc->MustWait());
         ExpectNeverLandsAndIsKept();
     }
 }
@@ -252,7 +254,7 @@ TEST_F(FileWorkTest, AStepTheSystemTakesLongOverIsNoStallWhileTheShareAnswers) {
         if (step != WriteStep::Rename) {
             ASSERT_TRUE(StallUntil([&] { return told.has_value(); }));
             EXPECT_EQ(told->error.value_or(""), NotAnsweringText());
-            EXPECT_EQ(doc->CurrentState(), RegisterDocument::State::NotAnswering);
+            EXPECT_EQ(doc->CurrentState(), RegisterDocument::State::GivenUp);
             ExpectNeverLandsAndIsKept();
             continue;
         }
@@ -401,6 +403,131 @@ TEST_F(FileWorkTest, ALookUnderWayWhenAStoreBeginsDoesNotUndoIt) {
     EXPECT_TRUE(told->written);
     EXPECT_EQ(Ids(), (std::vector<std::string>{"A", "B", "MINE"}));
     EXPECT_EQ(ReadBytes(path), Line("A") + Line("B") + Line("MINE"));
+}
+
+using State = RegisterDocument::State;
+
+// After a store that was given up, its job still holds the disk: the next
+// store is taken, says at once that it waits for the earlier write (and is
+// not given up for that write's stall), and lands once that write ends; Esc
+// (StopWaiting) ends it at once, its change kept in the rows for the next store.
+TEST_F(FileWorkTest, AStoreAfterOneGivenUpWaitsForItAndLandsOrIsStopped) {
+    for (const bool stop : {false, true}) {
+        SCOPED_TRACE(stop ? "stopped" : "lands");
+        Reset();
+        Open(Line("A"));
+        HoldAt(Step::WhileWriting);
+        Watch({}, true);
+        std::vector<std::string> waiting;
+        doc->onWaitingForLock = [&](const std::string& message) { waiting.push_back(message); };
+        doc->Store(Item("MINE"), false, Tell());
+        ASSERT_TRUE(StallUntil([&] { return told.has_value(); }));
+        EXPECT_EQ(doc->CurrentState(), State::GivenUp);
+        told.reset();
+        doc->Store(Item("NEXT"), false, Tell());
+        EXPECT_EQ(doc->CurrentState(), State::WaitingForEarlierWrite);
+        EXPECT_TRUE(doc->MustWait());
+        ASSERT_EQ(waiting.size(), 1u);
+        EXPECT_NE(waiting[0].find("Waiting for an earlier write to " + DisplayPath(path)), std::string::npos)
+            << waiting[0];
+        EXPECT_EQ(doc->WhyNoChange(), waiting[0]);
+        for (int i = 0; i < 3; ++i) {
+            clock.Advance(2 * kStall);
+            doc->Deliver();
+        }
+        EXPECT_FALSE(told.has_value()) << "given up while it waited its turn";
+        if (stop) {
+            doc->StopWaiting();
+            ASSERT_TRUE(told.has_value());
+            EXPECT_TRUE(told->stoppedWaiting);
+            EXPECT_FALSE(told->written);
+            EXPECT_EQ(Ids(), (std::vector<std::string>{"A", "MINE", "NEXT"}));
+            EXPECT_EQ(doc->CurrentState(), State::GivenUp);
+            gate->release = true;
+            ASSERT_TRUE(DeliverUntil([&] { return doc->CurrentState() == State::Ready; }));
+            EXPECT_EQ(ReadBytes(path), Line("A"));  // the stopped one never ran
+            doc->duringReplace = nullptr;
+            doc->duringStep = nullptr;
+            doc->Store(Item("LAST"), false);
+            EXPECT_EQ(ReadBytes(path), Line("A") + Line("MINE") + Line("NEXT") + Line("LAST"));
+        } else {
+            gate->release = true;
+            ASSERT_TRUE(DeliverUntil([&] { return told.has_value(); }));
+            EXPECT_TRUE(told->written) << told->error.value_or("");
+            EXPECT_EQ(ReadBytes(path), Line("A") + Line("MINE") + Line("NEXT"));
+        }
+        EXPECT_EQ(toldCount, 2);
+        EXPECT_FALSE(doc->HasUnwrittenChanges());
+        EXPECT_EQ(waiting.back(), "");
+    }
+}
+
+// A printout's reading runs on the worker and comes back through Deliver;
+// one that waits behind a write held by a disk that does not answer is told
+// as not answering by the stores' stall rule, and its late text is dropped.
+TEST_F(FileWorkTest, APrintoutsReadingComesBackOrIsToldAsNotAnswering) {
+    Open(Line("A") + Line("B"));
+    std::optional<size_t> lines;
+    std::optional<std::string> error;
+    int calls = 0;
+    const auto done = [&](std::optional<RegisterText> text, const std::string& why) {
+        ++calls;
+        if (text)
+            lines = text->LineCount();
+        else
+            error = why;
+    };
+    doc->ReadText(done);
+    EXPECT_TRUE(doc->ReadingText());
+    ASSERT_TRUE(DeliverUntil([&] { return calls == 1; }));
+    EXPECT_EQ(lines, 2u);
+    EXPECT_FALSE(doc->ReadingText());
+
+    HoldAt(Step::WhileWriting);
+    Watch({}, true);
+    doc->Store(Item("MINE"), false, Tell());
+    ASSERT_TRUE(StallUntil([&] { return told.has_value(); }));
+    doc->ReadText(done);
+    ASSERT_TRUE(DeliverUntil([&] { return calls == 2; }, true));
+    EXPECT_EQ(error.value_or(""), "Cannot open file " + DisplayPath(path) +
+                                      ".\nThe disk or the shared folder that holds it does not answer; nothing "
+                                      "was read.");
+    gate->release = true;
+    ASSERT_TRUE(DeliverUntil([&] { return !doc->Working(); }));
+    EXPECT_EQ(calls, 2) << "the late text was told too";
+}
+
+// A reading tells its first rows and its end through Deliver, and a reading
+// that stalls is told as ended once: Load then gives its error without waiting.
+TEST_F(FileWorkTest, AReadingTellsItsFirstRowsAndItsEndOnce) {
+    WriteBytes(path, Line("A") + Line("B"));
+    std::promise<void> reading;
+    int first = 0, ended = 0;
+    doc->onFirstRows = [&] { ++first; };
+    doc->onReadingEnded = [&] { ++ended; };
+    doc->SetClock(clock.Reader());
+    doc->TakeEarlyRead(RegisterDocument::StartReading(path, [held = reading.get_future().share()] { held.wait(); }));
+    doc->StartLoading(path);  // the reading taken over is the one asked for
+    ASSERT_TRUE(DeliverUntil([&] { return first == 1; }));
+    EXPECT_EQ(ended, 0);
+    EXPECT_EQ(doc->CurrentState(), State::Loading);
+    EXPECT_TRUE(doc->MustWait());
+    EXPECT_FALSE(doc->MayChange());
+    ASSERT_TRUE(DeliverUntil([&] { return ended == 1; }, true));
+    for (int i = 0; i < 3; ++i) {
+        clock.Advance(kStall);
+        doc->Deliver();
+    }
+    EXPECT_EQ(ended, 1);
+    EXPECT_THROW(doc->Load(path), RegisterError);
+    EXPECT_EQ(doc->CurrentState(), State::Ready);
+    reading.set_value();
+
+    doc->StartLoading(path);
+    ASSERT_TRUE(DeliverUntil([&] { return ended == 2; }));
+    doc->Load(path);
+    doc->Fill();
+    EXPECT_EQ(Ids(), (std::vector<std::string>{"A", "B"}));
 }
 
 }  // namespace

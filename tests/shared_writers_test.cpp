@@ -470,15 +470,15 @@ TEST_F(SharedWritersTest, AWriteThatDoesNotAnswerEndsAtItsDeadlineAndNeverLandsL
     // still move a moment after the hold, which starts the count again.
     EXPECT_GE(clock.Now() - before, std::chrono::seconds(15));
     EXPECT_TRUE(doc.HasUnwrittenChanges());
-    EXPECT_FALSE(doc.MayChange());
-    // While the given-up write still hangs, no other change starts.
-    EXPECT_THROW(doc.Store(Item("OTHER"), false), RegisterError);
+    // While the given-up write still hangs, the next change may be given but
+    // waits for it (see the file work tests).
+    EXPECT_EQ(doc.CurrentState(), RegisterDocument::State::GivenUp);
     release = true;
-    for (int i = 0; i < 3000 && !doc.MayChange(); ++i) {
+    for (int i = 0; i < 3000 && doc.CurrentState() != RegisterDocument::State::Ready; ++i) {
         doc.Deliver();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    ASSERT_TRUE(doc.MayChange());
+    ASSERT_EQ(doc.CurrentState(), RegisterDocument::State::Ready);
     EXPECT_EQ(ReadBytes(path), Line("A"));
     EXPECT_EQ(Names(dir), (std::vector<std::string>{"REGLIST.CSV"}));  // no temporary, no lock
     // The next store carries the change that was kept.

@@ -2,6 +2,11 @@
 #include <wx/button.h>
 #include <wx/textctrl.h>
 
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+
 #include "app/commands.h"
 #include "app/option_dialog.h"
 #include "gui_harness.h"
@@ -150,6 +155,8 @@ TEST_F(OptionsTest, BrowseButtonsFillTheirFieldWithTheChosenFile) {
                           b->ProcessWindowEvent(e);
                       };
                       click(d->ButtonListBrowse);
+                      // Its folder is asked off the window's thread: the file dialog opens on the answer.
+                      EXPECT_TRUE(WaitUntil([&] { return dialogs.folders.size() == 1; }, 10000));
                       d->EditExternAppFile->ChangeValue("kept");
                       click(d->ButtonExternAppBrowse);  // cancelled: field unchanged
                       list = d->EditListFile->GetValue();
@@ -170,6 +177,42 @@ TEST_F(OptionsTest, BrowseButtonsFillTheirFieldWithTheChosenFile) {
     EXPECT_EQ(dialogs.folders[1], "");
     EXPECT_EQ(dialogs.folders[2], "");
     EXPECT_EQ(dialogs.mayBeNew, (std::vector<bool>{true, false, false}));
+}
+
+// The folder a "..." click asks for lies on a share that does not answer:
+// the click returns at once and the dialog goes on answering, a second click
+// takes the place of the first, and the file dialog opens once, when the
+// folder answers, in that folder.
+TEST_F(OptionsTest, BrowseOnAFolderThatDoesNotAnswerLeavesTheDialogAnswering) {
+    Start();
+    dialogs.files = {wxString(dir / "picked.DAT")};
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    auto asked = std::make_shared<std::atomic<int>>(0);
+    size_t openedWhileHeld = 99;
+    wxTEST_DIALOG(frame->ProcessCommand(ID_OPTIONS), ExpectDialog<TFormOption>([&](TFormOption* d) {
+                      d->duringFolderCheck = [release, asked] {
+                          ++*asked;
+                          while (!*release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                      };
+                      auto click = [](wxButton* b) {
+                          wxCommandEvent e(wxEVT_BUTTON, b->GetId());
+                          e.SetEventObject(b);
+                          b->ProcessWindowEvent(e);
+                      };
+                      click(d->ButtonListBrowse);  // returns at once
+                      EXPECT_TRUE(WaitUntil([&] { return asked->load() == 1; }, 10000));
+                      click(d->ButtonListBrowse);
+                      EXPECT_TRUE(WaitUntil([&] { return asked->load() == 2; }, 10000));
+                      Pump(100);
+                      openedWhileHeld = dialogs.folders.size();
+                      *release = true;
+                      EXPECT_TRUE(WaitUntil([&] { return !dialogs.folders.empty(); }, 10000));
+                      Pump(200);
+                      return wxID_CANCEL;
+                  }));
+    EXPECT_EQ(openedWhileHeld, 0u);
+    ASSERT_EQ(dialogs.folders.size(), 1u) << "the first click opened a dialog too";
+    EXPECT_EQ(dialogs.folders[0], wxString(dir / "bin/../LOG"));
 }
 
 }  // namespace

@@ -1,12 +1,19 @@
 // Printing the register file through the toolkit's real print job: GTK's own
 // print-to-file printer writes a PDF, which is read back with poppler.
 #include <wx/printdlg.h>
+#include <wx/textctrl.h>
+#include <wx/uiaction.h>
 
 #include <cstdlib>
+#include <memory>
+#include <thread>
+#include <chrono>
+#include <atomic>
 #include <fstream>
 #include <sstream>
 
 #include "app/commands.h"
+#include "app/frame_list.h"
 #include "gui_harness.h"
 #include "process_harness.h"
 #include "register/register_text.h"
@@ -23,6 +30,15 @@ std::string WithoutBlanks(std::string text) {
 class PrintTest : public MainWindowTest {
 protected:
     PrintTest() { dialogs.printFile = dir / "out.pdf"; }
+
+    // Print as its menu item runs it: the register is read on its worker,
+    // and the print dialog opens once the text is there.
+    void PrintAndWait() {
+        const int asked = dialogs.printerAsked;
+        frame->ProcessCommand(ID_PRINT);
+        EXPECT_TRUE(WaitUntil([&] { return dialogs.printerAsked > asked; }, 20000)) << "no print dialog";
+        Pump(50);
+    }
 
     // The printout as text, one printed line a line, pages parted by form feeds.
     std::string PrintedText(int* pages = nullptr) {
@@ -53,7 +69,7 @@ TEST_F(PrintTest, EveryLineAsInTheFileInOrderAsLettersIn8PointText) {
                             "\"UTF8\",\"\",\"\",\"\",\"\",\"caf\xC3\xA9 cr\xC3\xA8me \xC3\xBC\"\r\n";
     WriteRegister(reg);
     Start();
-    frame->ProcessCommand(ID_PRINT);
+    PrintAndWait();
     ASSERT_EQ(dialogs.printerAsked, 1);
     int pages = 0;
     const std::string text = PrintedText(&pages);
@@ -83,7 +99,7 @@ TEST_F(PrintTest, LongLinesWrapAtBlanksLongWordsStayWholeAndPagesFollow) {
     reg += SampleRegister(300);
     WriteRegister(reg);
     Start();
-    frame->ProcessCommand(ID_PRINT);
+    PrintAndWait();
     int pages = 0;
     const std::string text = PrintedText(&pages);
     EXPECT_GE(pages, 3);
@@ -110,18 +126,18 @@ TEST_F(PrintTest, CancelAMissingOrAnEmptyFilePrintNothing) {
     WriteRegister(SampleRegister(3));
     Start();
     dialogs.printerChosen = false;
-    frame->ProcessCommand(ID_PRINT);
+    PrintAndWait();
     EXPECT_EQ(dialogs.printerAsked, 1);
     EXPECT_FALSE(std::filesystem::exists(dialogs.printFile));
 
     dialogs.printerChosen = true;
     std::filesystem::remove(DefaultRegister());
-    frame->ProcessCommand(ID_PRINT);  // a message here would fail the test
+    PrintAndWait();  // a message here would fail the test
     EXPECT_EQ(dialogs.printerAsked, 2);
     EXPECT_FALSE(std::filesystem::exists(dialogs.printFile));
 
     WriteRegister("");
-    frame->ProcessCommand(ID_PRINT);
+    PrintAndWait();
     EXPECT_EQ(dialogs.printerAsked, 3);
     EXPECT_FALSE(std::filesystem::exists(dialogs.printFile));
 }
@@ -151,6 +167,47 @@ TEST_F(PrintTest, TheDialogComesFirstAndOffersEveryPage) {
     EXPECT_TRUE(allPages);
     EXPECT_EQ(minPage, 1);
     EXPECT_EQ(reads, 0);
+}
+
+// The register is read for a printout on its worker. While the worker is
+// held by a share that stopped answering (a look under way), Print leaves the
+// window answering, Esc stops the reading, and the window closes at once.
+TEST_F(PrintTest, PrintWhileTheDiskDoesNotAnswerLeavesTheWindowAnsweringAndClosing) {
+    WriteRegister(SampleRegister(3));
+    Start();
+    RegisterDocument& document = frame->DocumentForTests();
+    // Shared with the look, which outlives the window.
+    auto release = std::make_shared<std::atomic<bool>>(false), held = std::make_shared<std::atomic<bool>>(false);
+    document.duringLook = [release, held] {
+        *held = true;
+        while (!*release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    };
+    frame->FollowRegisterFile();
+    ASSERT_TRUE(WaitUntil([&] { return held->load(); }, 10000));
+
+    frame->ProcessCommand(ID_PRINT);  // returns at once
+    EXPECT_TRUE(document.ReadingText());
+    auto* search = frame->FrameList()->EditSearch;
+    TypeInto(search, "ID2");
+    EXPECT_EQ(search->GetValue(), "ID2");
+    wxUIActionSimulator().Char(WXK_ESCAPE);
+    EXPECT_TRUE(WaitUntil([&] { return !document.ReadingText(); }, 5000));
+    EXPECT_EQ(StatusText(2), " Printing cancelled");
+
+    frame->ProcessCommand(ID_PRINT);
+    EXPECT_TRUE(document.ReadingText());
+    bool destroyed = false;
+    frame->Bind(wxEVT_DESTROY, [&](wxWindowDestroyEvent& event) {
+        event.Skip();
+        if (event.GetEventObject() == frame) destroyed = true;
+    });
+    EXPECT_TRUE(frame->Close());  // nothing waits for the held read: the window goes
+    EXPECT_TRUE(WaitUntil([&] { return destroyed; }, 5000));
+    frame = nullptr;
+    EXPECT_EQ(dialogs.printerAsked, 0);
+    *release = true;
+    Pump(200);  // the look's and the reading's late outcomes go nowhere
+    EXPECT_EQ(dialogs.printerAsked, 0);
 }
 
 TEST(PrintWrap, BreaksAtBlanksOrInsideAWordThatDoesNotFit) {

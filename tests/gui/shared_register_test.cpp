@@ -11,6 +11,7 @@
 #include <thread>
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <sstream>
 
@@ -21,6 +22,8 @@
 #include "platform/file_io.h"
 #include "platform/file_io_system.h"
 #include "process_harness.h"
+#include "register/clock.h"
+#include "register/register_error.h"
 #include "register/ui/register_list_view.h"
 #include "register/ui/register_watch.h"
 
@@ -223,10 +226,130 @@ TEST_F(SharedRegisterTest, TheWindowAnswersWhileAStoreWaitsForAShareThatDoesNotA
     EXPECT_TRUE(frame->HasUnwrittenChange());
     // The share answers again: the write given up does not land.
     release = true;
-    EXPECT_TRUE(WaitUntil([&] { return document.MayChange(); }, 3000));
+    EXPECT_TRUE(WaitUntil([&] { return document.CurrentState() == RegisterDocument::State::Ready; }, 3000));
     EXPECT_EQ(ReadBytes(Register()), before);
     document.duringReplace = nullptr;
     document.duringStep = nullptr;
+}
+
+// A store given up still holds the share until it answers. The next Ctrl+S
+// is taken and says at once in the status bar that it waits for that write,
+// however long it is held; Esc stops it with the change kept in the list; the
+// close question says the changes could not be written; once the share
+// answers, the next Ctrl+S stores them all.
+TEST_F(SharedRegisterTest, TheStoreAfterOneGivenUpSaysItWaitsAndEscStopsIt) {
+    using State = RegisterDocument::State;
+    WriteRegister(SampleRegister(3));
+    Start();
+    ClickRow(0);
+    TypeInto(View()->EditRegID, "NEW");
+    const std::string before = ReadBytes(Register());
+    RegisterDocument& document = frame->DocumentForTests();
+    // Shared with the write, which may outlive the test.
+    auto release = std::make_shared<std::atomic<bool>>(false), held = std::make_shared<std::atomic<bool>>(false);
+    document.duringReplace = [release, held](RegisterDocument::ReplaceStep step) {
+        if (step != RegisterDocument::ReplaceStep::WhileWriting) return;
+        *held = true;
+        while (!*release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    };
+    document.duringStep = [release](WriteStep step, bool) {
+        if (step == WriteStep::Mark)
+            while (!*release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    };
+    SteppedClock clock;
+    document.SetClock(clock.Reader());
+    auto box = std::make_shared<ShownBox>();
+    wxTEST_DIALOG(
+        {
+            frame->ProcessCommand(ID_SAVE);
+            ASSERT_TRUE(WaitUntil([&] { return held->load(); }, 10000));
+            // The stall limit passes, again and again, with nothing moving.
+            EXPECT_TRUE(WaitUntil(
+                [&] {
+                    clock.Advance(std::chrono::seconds(20));
+                    return box->shown;
+                },
+                10000));
+        },
+        ExpectBox(wxID_OK, box));
+    EXPECT_NE(box->message.Find("does not answer; nothing was written"), wxNOT_FOUND) << box->message;
+    EXPECT_EQ(document.CurrentState(), State::GivenUp);
+
+    TypeInto(View()->EditRegID, "NEXT");
+    wxUIActionSimulator sim;
+    sim.Char('s', wxMOD_CONTROL);
+    EXPECT_TRUE(WaitUntil([&] { return StatusText(2).Contains("Waiting for an earlier write"); }, 5000))
+        << StatusText(2);
+    EXPECT_EQ(document.CurrentState(), State::WaitingForEarlierWrite);
+    for (int i = 0; i < 5; ++i) {
+        clock.Advance(std::chrono::seconds(60));
+        Pump(120);
+    }
+    EXPECT_EQ(document.CurrentState(), State::WaitingForEarlierWrite) << "given up for the earlier write's stall";
+    sim.Char(WXK_ESCAPE);
+    EXPECT_TRUE(WaitUntil([&] { return StatusText(2).Contains("Stopped waiting"); }, 5000)) << StatusText(2);
+    EXPECT_EQ(document.CurrentState(), State::GivenUp);
+    EXPECT_EQ(Rows(), 5);  // both changes stay in the list
+    EXPECT_TRUE(frame->HasUnwrittenChange());
+
+    auto question = std::make_shared<ShownBox>();
+    wxTEST_DIALOG(frame->Close(), ExpectBox(wxID_NO, question));
+    EXPECT_NE(question->message.Find("could not be written"), wxNOT_FOUND) << question->message;
+    EXPECT_FALSE(frame->Closing());
+
+    *release = true;
+    EXPECT_TRUE(WaitUntil([&] { return document.CurrentState() == State::Ready; }, 10000));
+    EXPECT_EQ(ReadBytes(Register()), before);  // the write given up never landed
+    document.duringReplace = nullptr;
+    document.duringStep = nullptr;
+    TypeInto(View()->EditRegID, "LAST");
+    Command(ID_SAVE);
+    const auto lines = LinesOf(ReadBytes(Register()));
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[3].rfind("\"NEW\",", 0), 0u);
+    EXPECT_EQ(lines[4].rfind("\"NEXT\",", 0), 0u);
+    EXPECT_EQ(lines[5].rfind("\"LAST\",", 0), 0u);
+    EXPECT_FALSE(frame->HasUnwrittenChange());
+}
+
+// A store's error box stays over the rows it was opened over: a look that
+// finds another program's change while the box is open replaces the rows
+// only once the box is closed.
+TEST_F(SharedRegisterTest, RowsUnderAStoresErrorBoxChangeOnlyAfterItIsClosed) {
+    WriteRegister(SampleRegister(3));
+    Start();
+    ClickRow(0);
+    TypeInto(View()->EditRegID, "NEW");
+    RegisterDocument& document = frame->DocumentForTests();
+    document.duringReplace = [](RegisterDocument::ReplaceStep step) {
+        if (step == RegisterDocument::ReplaceStep::BeforeCheck)
+            throw RegisterError("Cannot create file REGLIST.CSV.\nThe write failed.");
+    };
+    long rowsWhileOpen = -1;
+    size_t waitingWhileOpen = 0;
+    bool shown = false;
+    wxTEST_DIALOG(
+        {
+            frame->ProcessCommand(ID_SAVE);
+            EXPECT_TRUE(WaitUntil([&] { return shown; }, 10000));
+        },
+        ExpectDialog<wxMessageDialog>([&](wxMessageDialog* box) {
+            shown = true;
+            EXPECT_NE(box->GetMessage().Find("The write failed."), wxNOT_FOUND) << box->GetMessage();
+            document.duringReplace = nullptr;
+            std::ofstream(Register(), std::ios::binary | std::ios::app) << "\"OUTSIDE\",\"\",\"K\",\"\",\"\",\"\"\r\n";
+            frame->FollowRegisterFile();
+            // The look's outcome arrives, and waits while the box is open.
+            WaitUntil([&] { return document.OutcomesWaiting() > 0; }, 10000);
+            Pump(200);
+            waitingWhileOpen = document.OutcomesWaiting();
+            rowsWhileOpen = Rows();
+            return wxID_OK;
+        }));
+    EXPECT_EQ(waitingWhileOpen, 1u);
+    EXPECT_EQ(rowsWhileOpen, 4);  // the three and the change not written
+    EXPECT_TRUE(WaitUntil([&] { return Rows() == 5; }, 10000));
+    EXPECT_TRUE(frame->HasUnwrittenChange());
 }
 
 // Another desk holds the writers' lock and works: Ctrl+S waits its turn,
