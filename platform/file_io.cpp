@@ -4,6 +4,7 @@
 // underneath are in file_io_<system>.cpp; the writers' lock and the names of
 // the temporaries in writer_lock.cpp and lock_files.cpp.
 #include "file_io.h"
+#include "file_timings.h"
 
 #include <algorithm>
 #include <chrono>
@@ -21,14 +22,6 @@ namespace corv {
 namespace {
 
 constexpr size_t kWriteBuffer = 1 << 20;
-constexpr int kOwnLockTimeoutMs = 10000;
-// A program that holds the file a moment (a reader, a virus scanner, a backup,
-// a share's other client) makes the replace fail: it is tried again for this
-// long, every kReplacePauseMs, before the write fails.
-constexpr int kReplaceRetryMs = 10000;
-constexpr int kReplacePauseMs = 50;
-// A file removed is looked for until it is gone for up to 3 s.
-constexpr int kGoneTries = 30, kGonePauseMs = 100;
 
 }  // namespace
 

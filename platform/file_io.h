@@ -1,5 +1,7 @@
 #pragma once
 
+#include "file_timings.h"
+
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -17,9 +19,6 @@ namespace sys {
 enum class Replace;
 }
 
-// How long a share's client that lost its server is asked again: it answers
-// every call with a failure for a few seconds while it connects anew.
-inline constexpr int kServerLostMs = 8000;
 
 // True when a file (not a folder) exists at path.
 bool FileExists(const std::string& path);
@@ -88,7 +87,7 @@ struct LockWait {
 // broken and taken over.
 class WriterLock {
 public:
-    static constexpr int kBeatMs = 1000;
+    static constexpr int kBeatMs = kLockBeatMs;
 
     // Waits as long as wait.keepWaiting says. Held() is false when it could
     // not be had: the folder cannot be written (Unavailable), or the wait was
@@ -126,7 +125,6 @@ private:
 // were killed before their rename: those made on this computer by a process
 // that no longer runs, and any older than kStaleTemporarySeconds. A live
 // writer's temporary, on this computer or another, is left alone.
-inline constexpr int64_t kStaleTemporarySeconds = 30 * 60;
 void SweepStaleTemporaries(const std::string& path);
 
 // The path a writer really replaces: a symbolic link is followed to its file.

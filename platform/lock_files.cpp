@@ -11,6 +11,7 @@
 #include <random>
 
 #include "file_io.h"
+#include "file_timings.h"
 #include "file_io_system.h"
 
 namespace corv {
@@ -101,9 +102,8 @@ std::optional<TemporaryOwner> OwnerOfTemporary(const std::string& candidate, con
     return owner;
 }
 
-// The turn to break a stale lock: an exclusive folder beside the lock. A
-// breaker takes a moment; one older than this died on its way.
-constexpr int64_t kStaleBreakSeconds = 10;
+// The turn to break a stale lock: an exclusive folder beside the lock (see
+// kStaleBreakSeconds).
 std::string BreakingPathOf(const std::string& lockPath) { return lockPath + ".break"; }
 
 }  // namespace

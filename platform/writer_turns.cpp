@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "file_io_system.h"
+#include "file_timings.h"
 #include "lock_files.h"
 
 namespace corv {
@@ -15,7 +16,7 @@ using namespace lock_files;
 namespace {
 
 // Turns are looked at this often while waiting: each look lists the folder.
-constexpr auto kLookEvery = std::chrono::milliseconds(200);
+constexpr auto kLookEvery = kTurnLookEvery;
 constexpr size_t kDigits = 10;
 
 std::string TurnName(uint64_t number) {

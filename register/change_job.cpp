@@ -19,9 +19,9 @@ namespace corv {
 namespace {
 
 // Writes that found the file replaced just before their rename, then give up.
-constexpr int kMaxAttempts = 5;
+constexpr int kMaxAttempts = kMaxWriteAttempts;
 // Appends taken into one write just before its rename, then it counts as raced.
-constexpr int kMaxAppendRounds = 20;
+
 
 constexpr const char* kNotFound =
     "The register file or the shared folder that holds it cannot be found; nothing was written.";
@@ -220,7 +220,7 @@ private:
                 const auto now = std::chrono::steady_clock::now();
                 if (!interruptedSince) interruptedSince = now;
                 if (now - *interruptedSince < std::chrono::milliseconds(kServerLostMs)) {
-                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                    std::this_thread::sleep_for(std::chrono::milliseconds(kServerLostPauseMs));
                     --attempt;
                     continue;
                 }
@@ -411,8 +411,8 @@ private:
         // A register read before and not there now may be a share's client
         // answering from its view of the moment before another desk's
         // replace: asked again for a second before it counts as gone.
-        for (int i = 0; i < 20 && !disk.exists && m_in.seen.identity.exists && !m_job.GivenUp(); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        for (int i = 0; i < kAbsentLooks && !disk.exists && m_in.seen.identity.exists && !m_job.GivenUp(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(kAbsentPauseMs));
             disk = IdentityOf(path);
         }
         std::optional<RegisterDocument::Loaded> fresh;

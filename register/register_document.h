@@ -11,6 +11,7 @@
 #include "clock.h"
 #include "file_job.h"
 #include "platform/file_io.h"
+#include "platform/file_timings.h"
 #include "register_model.h"
 #include "register_text.h"
 #include "register_worker.h"
@@ -334,9 +335,9 @@ private:
     std::vector<Edit> m_pending;  // changes the file does not hold yet
     uint64_t m_generation = 0;
     uint64_t m_changes = 0;  // grows with every change of rows or file: stale looks are dropped
-    std::chrono::milliseconds m_stallLimit{15000};
+    std::chrono::milliseconds m_stallLimit = kStallLimit;
     TimeSource m_clock = SteadyClock();
-    std::chrono::milliseconds m_lockStaleAfter{30000};
+    std::chrono::milliseconds m_lockStaleAfter = kLockStaleAfter;
 
     std::shared_ptr<RegisterWorker> m_worker;
     std::shared_ptr<Mailbox> m_mailbox;

@@ -25,7 +25,7 @@ Seen LookFor(const std::string& path, const RegisterLooks& looks) {
         if (looks.pause)
             looks.pause();
         else
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            std::this_thread::sleep_for(std::chrono::milliseconds(kAbsentPauseMs));
     }
 }
 

@@ -3,6 +3,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/file_timings.h"
+
 namespace corv {
 
 // Whether a register's path names no register, so that a start-up reading may
@@ -19,7 +21,7 @@ namespace corv {
 struct RegisterLooks {
     // How often an absent file is asked for again, and what passes between two
     // asks (by default 50 ms: about a second in all, as a store's catch-up waits).
-    int again = 20;
+    int again = kAbsentLooks;
     std::function<void()> pause;
     // Whether the path lies on a share; by default the system's table of
     // mounts is asked (OnAShare). A test answers for it.
@@ -39,7 +41,7 @@ bool NoRegisterAt(const std::string& path, const RegisterLooks& looks = {});
 // (as NoRegisterAt does) and read again once it is back, a few times at most.
 // A file on this computer's disk that was not there at first is not waited
 // for. Returns read's last answer.
-inline constexpr int kReadRounds = 3;
+inline constexpr int kReadRounds = kReadWhileReplacedRounds;
 bool ReadWhileReplaced(const std::string& path, const std::function<bool()>& read, const RegisterLooks& looks = {});
 
 }  // namespace corv

@@ -47,7 +47,7 @@ std::shared_ptr<FileBytes> RegisterText::ReadIfThere(const std::string& path, Fi
                                                      ReadProgress* progress) {
     // Another desk replacing the file on a share makes it, for an instant, one
     // that cannot be opened or read whole: asked again for about a second.
-    constexpr int kAttempts = 40;
+    constexpr int kAttempts = kOpenAttempts;
     for (int attempt = 1;; ++attempt) {
         if (identity) *identity = FileIdentity();
         if (!FileExists(path)) return nullptr;
@@ -69,7 +69,7 @@ std::shared_ptr<FileBytes> RegisterText::ReadIfThere(const std::string& path, Fi
         } catch (const RegisterError&) {
             if (attempt == kAttempts) throw;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        std::this_thread::sleep_for(std::chrono::milliseconds(kOpenPauseMs));
     }
 }
 

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/file_timings.h"
+
 namespace corv {
 
 class FolderWatch;
@@ -26,7 +28,7 @@ public:
     void Watch(const std::string& path);
     void Stop();
 
-    static constexpr int kSettleMs = 50, kPollMs = 1000;
+    static constexpr int kSettleMs = kWatchSettleMs, kPollMs = kWatchPollMs;
 
 private:
     void Look();
