@@ -103,9 +103,10 @@ void RegisterDocument::GiveUpIfStalled() {
     Change& change = *m_change;
     const auto now = m_clock();
     // A byte or a step of the job, or its lock's mark renewed on the share:
-    // the share answers, and a step under way there may take long.
+    // the share answers, and a step under way there may take long. One that
+    // waited its turn counts from when it began, not from when it was given.
     const uint64_t progress = change.job->meter.Done(), lockMark = change.job->lockMark.Done();
-    if (progress != change.progress || lockMark != change.lockMark) {
+    if (!std::exchange(change.begun, true) || progress != change.progress || lockMark != change.lockMark) {
         change.progress = progress;
         change.lockMark = lockMark;
         change.movedAt = now;

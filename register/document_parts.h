@@ -91,6 +91,7 @@ struct RegisterDocument::Change {
     ChangeDone done;
     uint64_t progress = 0, lockMark = 0;
     std::chrono::steady_clock::time_point movedAt;
+    bool begun = false;  // the worker took it up: its stall is counted from then
     bool givenUp = false, notAnswering = false;
     std::string toldWaiting;  // what it was last told to wait for
 };
