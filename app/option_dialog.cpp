@@ -13,12 +13,12 @@
 #include <algorithm>
 #include <mutex>
 #include <string>
-#include <thread>
 
 #include "dialog_service.h"
 #include "help_number.h"
 #include "help_topics.h"
 #include "platform/screen_reader.h"
+#include "register/register_worker.h"
 #include "register/ui/design_size.h"
 #include "register/ui/text_codec.h"
 #include "settings.h"
@@ -58,7 +58,7 @@ wxStaticBoxSizer* Group(wxWindow* parent, const wxString& caption, const wxArtID
 
 }  // namespace
 
-// What the thread that asks for a folder reaches the dialog through, while it is there.
+// What the worker that asks for a folder reaches the dialog through, while it is there.
 struct TFormOption::Link {
     std::mutex mutex;
     TFormOption* dialog = nullptr;
@@ -133,7 +133,8 @@ void TFormOption::EndModal(int code) {
 
 void TFormOption::Browse(wxTextCtrl* field, const char* filter, bool mayBeNew) {
     // The file dialog opens where the file named in the field lies, when that
-    // folder exists. It is asked on a thread of its own: a share that does
+    // folder exists. It is asked on a worker of this click's own (one still
+    // held by an earlier click's share is let go, not waited for): a share that does
     // not answer never holds the dialog, and one that does not answer in
     // time is not offered.
     const uint64_t browse = ++m_browse;
@@ -142,13 +143,14 @@ void TFormOption::Browse(wxTextCtrl* field, const char* filter, bool mayBeNew) {
         FolderAnswered(browse, false);
         return;
     }
-    std::thread([link = m_link, hook = duringFolderCheck, folder = m_browsing.folder.utf8_string(), browse] {
+    m_folderWorker = std::make_unique<RegisterWorker>();
+    m_folderWorker->Post([link = m_link, hook = duringFolderCheck, folder = m_browsing.folder.utf8_string(), browse] {
         if (hook) hook();
         const bool there = wxDirExists(wxString::FromUTF8(folder));
         std::lock_guard<std::mutex> hold(link->mutex);
         if (TFormOption* dialog = link->dialog)
             dialog->CallAfter([dialog, browse, there] { dialog->FolderAnswered(browse, there); });
-    }).detach();
+    });
     m_folderWait.StartOnce(kFolderWaitMs);
 }
 

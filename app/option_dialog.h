@@ -11,6 +11,10 @@ class wxTextCtrl;
 class wxButton;
 
 namespace corv {
+class RegisterWorker;
+}
+
+namespace corv {
 
 class DialogService;
 struct OptionStrc;
@@ -63,6 +67,7 @@ private:
 
     DialogService& m_dialogs;
     std::shared_ptr<Link> m_link;
+    std::unique_ptr<RegisterWorker> m_folderWorker;  // asks for the folder of the last "..." click
     uint64_t m_browse = 0;  // the "..." click waited for; a later click or the dialog's end drops it
     Browsing m_browsing{};
     wxTimer m_folderWait;

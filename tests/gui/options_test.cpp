@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <memory>
 #include <thread>
 
@@ -186,13 +187,13 @@ TEST_F(OptionsTest, BrowseButtonsFillTheirFieldWithTheChosenFile) {
 TEST_F(OptionsTest, BrowseOnAFolderThatDoesNotAnswerLeavesTheDialogAnswering) {
     Start();
     dialogs.files = {wxString(dir / "picked.DAT")};
-    auto release = std::make_shared<std::atomic<bool>>(false);
+    auto release = std::make_shared<std::promise<void>>();
     auto asked = std::make_shared<std::atomic<int>>(0);
     size_t openedWhileHeld = 99;
     wxTEST_DIALOG(frame->ProcessCommand(ID_OPTIONS), ExpectDialog<TFormOption>([&](TFormOption* d) {
-                      d->duringFolderCheck = [release, asked] {
+                      d->duringFolderCheck = [opened = release->get_future().share(), asked] {
                           ++*asked;
-                          while (!*release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                          opened.wait();
                       };
                       auto click = [](wxButton* b) {
                           wxCommandEvent e(wxEVT_BUTTON, b->GetId());
@@ -205,7 +206,7 @@ TEST_F(OptionsTest, BrowseOnAFolderThatDoesNotAnswerLeavesTheDialogAnswering) {
                       EXPECT_TRUE(WaitUntil([&] { return asked->load() == 2; }, 10000));
                       Pump(100);
                       openedWhileHeld = dialogs.folders.size();
-                      *release = true;
+                      release->set_value();
                       EXPECT_TRUE(WaitUntil([&] { return !dialogs.folders.empty(); }, 10000));
                       Pump(200);
                       return wxID_CANCEL;

@@ -5,6 +5,7 @@
 #include <wx/uiaction.h>
 
 #include <cstdlib>
+#include <future>
 #include <memory>
 #include <thread>
 #include <chrono>
@@ -176,11 +177,12 @@ TEST_F(PrintTest, PrintWhileTheDiskDoesNotAnswerLeavesTheWindowAnsweringAndClosi
     WriteRegister(SampleRegister(3));
     Start();
     RegisterDocument& document = frame->DocumentForTests();
-    // Shared with the look, which outlives the window.
-    auto release = std::make_shared<std::atomic<bool>>(false), held = std::make_shared<std::atomic<bool>>(false);
-    document.duringLook = [release, held] {
+    // A gate shared with the look, which outlives the window.
+    auto release = std::make_shared<std::promise<void>>();
+    auto held = std::make_shared<std::atomic<bool>>(false);
+    document.duringLook = [opened = release->get_future().share(), held] {
         *held = true;
-        while (!*release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        opened.wait();
     };
     frame->FollowRegisterFile();
     ASSERT_TRUE(WaitUntil([&] { return held->load(); }, 10000));
@@ -205,7 +207,7 @@ TEST_F(PrintTest, PrintWhileTheDiskDoesNotAnswerLeavesTheWindowAnsweringAndClosi
     EXPECT_TRUE(WaitUntil([&] { return destroyed; }, 5000));
     frame = nullptr;
     EXPECT_EQ(dialogs.printerAsked, 0);
-    *release = true;
+    release->set_value();
     Pump(200);  // the look's and the reading's late outcomes go nowhere
     EXPECT_EQ(dialogs.printerAsked, 0);
 }

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <set>
 #include <sstream>
 
@@ -245,16 +246,17 @@ TEST_F(SharedRegisterTest, TheStoreAfterOneGivenUpSaysItWaitsAndEscStopsIt) {
     TypeInto(View()->EditRegID, "NEW");
     const std::string before = ReadBytes(Register());
     RegisterDocument& document = frame->DocumentForTests();
-    // Shared with the write, which may outlive the test.
-    auto release = std::make_shared<std::atomic<bool>>(false), held = std::make_shared<std::atomic<bool>>(false);
-    document.duringReplace = [release, held](RegisterDocument::ReplaceStep step) {
+    // A gate shared with the write, which may outlive the test.
+    auto release = std::make_shared<std::promise<void>>();
+    const std::shared_future<void> opened = release->get_future().share();
+    auto held = std::make_shared<std::atomic<bool>>(false);
+    document.duringReplace = [opened, held](RegisterDocument::ReplaceStep step) {
         if (step != RegisterDocument::ReplaceStep::WhileWriting) return;
         *held = true;
-        while (!*release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        opened.wait();
     };
-    document.duringStep = [release](WriteStep step, bool) {
-        if (step == WriteStep::Mark)
-            while (!*release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    document.duringStep = [opened](WriteStep step, bool) {
+        if (step == WriteStep::Mark) opened.wait();
     };
     SteppedClock clock;
     document.SetClock(clock.Reader());
@@ -297,7 +299,7 @@ TEST_F(SharedRegisterTest, TheStoreAfterOneGivenUpSaysItWaitsAndEscStopsIt) {
     EXPECT_NE(question->message.Find("could not be written"), wxNOT_FOUND) << question->message;
     EXPECT_FALSE(frame->Closing());
 
-    *release = true;
+    release->set_value();
     EXPECT_TRUE(WaitUntil([&] { return document.CurrentState() == State::Ready; }, 10000));
     EXPECT_EQ(ReadBytes(Register()), before);  // the write given up never landed
     document.duringReplace = nullptr;
