@@ -1,7 +1,10 @@
 #pragma once
 
 // Records and register lines as the tests of the register document write them.
+#include <chrono>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "register/register_document.h"
@@ -27,6 +30,17 @@ inline std::vector<std::string> IdsOf(const RegisterDocument& doc) {
     std::vector<std::string> ids;
     for (size_t i = 0; i < doc.Model().Size(); ++i) ids.push_back(doc.Model().Field(i, 0));
     return ids;
+}
+
+// Delivers the document's outcomes, as a window's loop would, until done. The
+// minute only stops a test that would hang: no limit of the product is tried.
+inline void DeliverUntil(RegisterDocument& doc, const std::function<bool()>& done) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!done() && std::chrono::steady_clock::now() < until) {
+        doc.Deliver();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    doc.Deliver();
 }
 
 }  // namespace corv::test

@@ -73,16 +73,7 @@ protected:
         doc.Fill();
     }
     std::vector<std::string> Ids() const { return test::IdsOf(doc); }
-    // Delivers the document's outcomes until done; the minute only stops a
-    // test that would hang (no limit of the product is tried by it).
-    void DeliverUntil(const std::function<bool()>& done) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-        while (!done() && std::chrono::steady_clock::now() < until) {
-            doc.Deliver();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        doc.Deliver();
-    }
+    void DeliverUntil(const std::function<bool()>& done) { test::DeliverUntil(doc, done); }
     // The document's time moves only between a store's looks at another's
     // lock, a look apart (each within the stall limit); a working holder
     // renews its mark at each look as well.
