@@ -85,6 +85,7 @@ void RegisterDocument::TakeChange(ChangeResult& result) {
     const std::unique_ptr<Change> change = std::move(m_change);
     if (!change->toldWaiting.empty() && onWaitingForLock) onWaitingForLock("");
     if (result.freshRead && onRowsReplacing) onRowsReplacing();
+    RowsChanging();
     m_model = std::move(result.rows);
     m_seen = result.seen;
     m_pending = std::move(result.pending);
@@ -135,6 +136,7 @@ void RegisterDocument::GiveUp(ChangeOutcome outcome) {
     change->givenUp = true;
     // The change stays in the rows for the next write, as any change the file could not take.
     try {
+        RowsChanging();
         const AppliedEdit applied =
             ApplyEdit(m_model, change->edit, change->confirmed, change->selection, m_generation, false);
         if (applied.changed) m_pending.push_back(change->edit);

@@ -3,6 +3,7 @@
 // What the document's own files share: the mailbox, a reading of the whole
 // register, the change under way, a printout's reading, the ticker. Inside
 // the register core only.
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -129,6 +130,20 @@ struct RegisterDocument::Ticker {
             stop = true;
         }
         changed.notify_all();
+        if (thread.joinable()) thread.join();
+    }
+};
+
+// A count of matching rows; its thread reads the document's rows, and is
+// stopped and joined before anything changes them.
+struct RegisterDocument::MatchCount {
+    uint64_t id = 0;
+    MatchesDone done;
+    std::atomic<bool> stop{false};
+    std::thread thread;
+
+    ~MatchCount() {
+        stop = true;
         if (thread.joinable()) thread.join();
     }
 };

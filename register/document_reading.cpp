@@ -180,6 +180,7 @@ bool RegisterDocument::TakeFirstRows() {
         rows = std::exchange(m_early->slot->firstRows, std::nullopt);
     }
     if (!rows) return false;
+    RowsChanging();
     m_model = std::move(*rows);
     m_showingFirstRows = true;
     return true;
@@ -187,7 +188,10 @@ bool RegisterDocument::TakeFirstRows() {
 
 void RegisterDocument::DropFirstRows() {
     m_loading = false;
-    if (std::exchange(m_showingFirstRows, false)) m_model.Clear();
+    if (std::exchange(m_showingFirstRows, false)) {
+        RowsChanging();
+        m_model.Clear();
+    }
 }
 
 int RegisterDocument::ReadPercent() const { return m_early ? m_early->progress->Percent() : 0; }
@@ -231,6 +235,7 @@ void RegisterDocument::Load(const std::string& path) {
 void RegisterDocument::Fill() {
     m_showingFirstRows = false;
     m_loading = false;
+    RowsChanging();
     m_model = std::move(m_loaded.rows);
     m_seen = m_loaded.seen;
     m_pending.clear();
@@ -249,6 +254,7 @@ void RegisterDocument::Retarget(const std::string& path) {
 
 void RegisterDocument::Replace(Loaded fresh) {
     if (onRowsReplacing) onRowsReplacing();
+    RowsChanging();
     m_model = std::move(fresh.rows);
     m_seen = fresh.seen;
     ++m_generation;

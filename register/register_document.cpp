@@ -12,6 +12,7 @@ RegisterDocument::RegisterDocument()
     : m_worker(std::make_shared<RegisterWorker>()), m_mailbox(std::make_shared<Mailbox>()) {}
 
 RegisterDocument::~RegisterDocument() {
+    StopCounting();
     m_ticker.reset();
     std::deque<std::function<void(RegisterDocument&)>> dropped;
     {
@@ -74,6 +75,7 @@ std::string RegisterDocument::WhyNoChange() const {
 void RegisterDocument::Close() {
     m_closing = true;
     StopReadingText();
+    StopCounting();
     if (!m_putOff.empty()) {
         m_putOff.clear();
         if (onPutOff) onPutOff(false);

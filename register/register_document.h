@@ -146,6 +146,8 @@ public:
     const RegisterModel& Model() const { return m_model; }
     // Grows each time the rows are replaced by a reading of the file.
     uint64_t Generation() const { return m_generation; }
+    // Grows with every change of the rows: a reading, a store, a delete.
+    uint64_t RowsVersion() const { return m_rowsVersion; }
     // The rows hold a change that no write has put into the file yet, or one
     // is being written.
     bool HasUnwrittenChanges() const { return !m_pending.empty() || m_change != nullptr; }
@@ -253,6 +255,16 @@ public:
     // The same, waiting (for programs without an event loop).
     RegisterText ReadText();
 
+    // Finds, on a thread of its own, every row that holds matcher's text in
+    // any field, over the rows as they stand; done gets them in list order
+    // from Deliver(). A change of the rows, a new count and StopCounting drop
+    // it (done is not called then): the rows are read where they are, never
+    // copied, and nothing changes them while a count reads them.
+    using MatchesDone = std::function<void(std::shared_ptr<const std::vector<uint32_t>> rows)>;
+    void CountMatches(std::shared_ptr<const FieldMatcher> matcher, MatchesDone done);
+    void StopCounting();
+    bool Counting() const { return m_count != nullptr; }
+
     // Takes the outcomes that arrived, in order, and gives up a job that made
     // no progress for the stall limit. Called on the owner's thread.
     void Deliver();
@@ -306,6 +318,7 @@ private:
     struct Change;    // the change under way
     struct TextRead;  // a printout's reading under way
     struct Ticker;
+    struct MatchCount;  // a count of the rows that hold a text
 
     void LetGo(std::shared_ptr<EarlyRead> early);
     void StartChange(Edit edit, bool confirmed, std::optional<Selection> selection, ChangeDone done);
@@ -317,6 +330,9 @@ private:
     void TellWaiting();
     void FollowReading();
     void TakeReadingNews(uint64_t reading, bool ended);
+    void TakeCount(uint64_t id, std::shared_ptr<const std::vector<uint32_t>> rows);
+    // Before anything changes the rows: a count reading them stops first.
+    void RowsChanging();
     void TakeText(uint64_t id, std::optional<RegisterText> text, const std::string& error);
     void GiveUpTextIfStalled();
     // The mailbox's ticks (which notice a stall) run while anything is under way.
@@ -360,6 +376,9 @@ private:
     Loaded m_loaded;
     std::shared_ptr<EarlyRead> m_early;
     bool m_loadFoundNoFile = false;
+    uint64_t m_rowsVersion = 0;
+    // Last: it goes first, so that no count reads the rows as they go.
+    std::unique_ptr<MatchCount> m_count;
 };
 
 }  // namespace corv

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "field_matcher.h"
 #include "read_progress.h"
 #include "register_text.h"
 #include "registration_item.h"
@@ -85,6 +86,8 @@ public:
     // equals it), letters compared without regard to case. text is in the
     // register's encoding.
     std::optional<size_t> Find(std::string_view text, bool whole) const;
+    // The first field (0 to 5) of the row that holds what matcher looks for; -1 when none does.
+    int MatchingField(size_t row, const FieldMatcher& matcher) const { return matcher.FieldOf(LineOf(m_rows[row])); }
 
     // Every row's line by the writing rules, each followed by CR LF, in list order.
     // Calls sink with consecutive pieces; stops and returns false when sink does.

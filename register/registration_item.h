@@ -16,6 +16,9 @@ struct RegistrationItem {
     std::string Note;
 
     static constexpr int kFieldCount = 6;
+    // The fields' names, as the list's columns and the status bar say them.
+    static constexpr const char* kCaptions[kFieldCount] = {"Registration ID", "Reg-Date",       "License Key",
+                                                           "Implementation",  "E-mail Address", "Note"};
 
     std::string& Field(int index);
     const std::string& Field(int index) const;

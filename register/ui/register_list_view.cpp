@@ -12,11 +12,6 @@
 
 namespace corv {
 
-namespace {
-const char* const kColumnCaptions[6] = {"Registration ID", "Reg-Date",       "License Key",
-                                        "Implementation",  "E-mail Address", "Note"};
-}
-
 RegisterListView::RegisterListView(wxWindow* parent, const RegisterModel& model)
     : wxListCtrl(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_VIRTUAL | wxBORDER_NONE,
                  wxDefaultValidator, "ListViewList"),
@@ -24,7 +19,7 @@ RegisterListView::RegisterListView(wxWindow* parent, const RegisterModel& model)
     SetFont(wxFont(wxFontInfo(8).Family(wxFONTFAMILY_SWISS)));
     AssignImageList(MakeListPictures(FromDIP(16)), wxIMAGE_LIST_SMALL);
     for (int i = 0; i < 6; ++i)
-        AppendColumn(kColumnCaptions[i], wxLIST_FORMAT_LEFT, DesignWidth(this, kColumnWidths[i]));
+        AppendColumn(RegistrationItem::kCaptions[i], wxLIST_FORMAT_LEFT, DesignWidth(this, kColumnWidths[i]));
 
     wxFont underlined = GetFont();
     underlined.SetUnderlined(true);
@@ -98,7 +93,7 @@ RegisterListView::RegisterListView(wxWindow* parent, const RegisterModel& model)
 RegisterListView::~RegisterListView() = default;
 
 wxString RegisterListView::ColumnCaption(int column) const {
-    return column >= 0 && column < static_cast<int>(std::size(kColumnCaptions)) ? wxString(kColumnCaptions[column])
+    return column >= 0 && column < static_cast<int>(std::size(RegistrationItem::kCaptions)) ? wxString(RegistrationItem::kCaptions[column])
                                                                                 : wxString();
 }
 
