@@ -11,16 +11,38 @@
 #include <wx/toolbar.h>
 #include <wx/utils.h>
 
+#include <algorithm>
+
 namespace corv {
 
 namespace {
-// The HTML window with its jump to an anchor in reach.
+// The HTML window with its jump to an anchor in reach, and a link marked as
+// selected text while the keyboard is on it.
 class PageWindow : public wxHtmlWindow {
 public:
     using wxHtmlWindow::ScrollToAnchor;
     using wxHtmlWindow::wxHtmlWindow;
+
+    void Mark(const PageOutline::Link* link) {
+        delete m_selection;
+        m_selection = nullptr;
+        if (link) {
+            m_selection = new wxHtmlSelection;
+            m_selection->Set(link->first, link->last);
+        }
+        Refresh();
+    }
+    void ShowWhole(const wxRect& rect) {  // in the page's own coordinates
+        int unitX = 1, unitY = 1, x = 0, y = 0;
+        GetScrollPixelsPerUnit(&unitX, &unitY);
+        GetViewStart(&x, &y);
+        const int top = y * std::max(unitY, 1), height = GetClientSize().y;
+        if (rect.GetTop() < top || rect.GetBottom() > top + height)
+            Scroll(-1, std::max(0, rect.GetTop() - height / 3) / std::max(unitY, 1));
+    }
 };
-void ScrollTo(wxHtmlWindow* page, const wxString& anchor) { static_cast<PageWindow*>(page)->ScrollToAnchor(anchor); }
+PageWindow* PageOf(wxHtmlWindow* page) { return static_cast<PageWindow*>(page); }
+void ScrollTo(wxHtmlWindow* page, const wxString& anchor) { PageOf(page)->ScrollToAnchor(anchor); }
 
 wxString FromFile(const std::string& bytes) {
     wxString text = wxString::FromUTF8(bytes);
@@ -76,14 +98,31 @@ HelpFrame::HelpFrame()
     splitter->SplitVertically(m_side, m_page, FromDIP(220));
     splitter->SetMinimumPaneSize(FromDIP(80));
 
-    m_reading = ShowDocumentToScreenReaders(m_page);
+    m_reading = ShowDocumentToScreenReaders(m_page, *this);
+    NameForScreenReaders(m_contents, "Contents");
+    NameForScreenReaders(m_results, "Search results");
     m_page->Bind(wxEVT_HTML_LINK_CLICKED, &HelpFrame::OnLink, this);
-    // Esc closes the viewer, as it closes the system's own.
+    // Esc closes the viewer, as it closes the system's own; Alt+Left and
+    // Alt+Right go back and forward wherever the keyboard is. On the page,
+    // Tab and Shift+Tab walk its links before they leave it.
     Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
-        if (event.GetKeyCode() == WXK_ESCAPE && !event.HasAnyModifiers())
+        const int key = event.GetKeyCode();
+        const bool onPage = FindFocus() == m_page;
+        if (key == WXK_ESCAPE && !event.HasAnyModifiers())
             Close();
+        else if (event.GetModifiers() == wxMOD_ALT && (key == WXK_LEFT || key == WXK_RIGHT))
+            key == WXK_LEFT ? GoBack() : GoForward();
+        else if (onPage && key == WXK_TAB && (event.GetModifiers() & ~wxMOD_SHIFT) == 0 &&
+                 TabThroughLinks(!event.ShiftDown()))
+            return;
+        else if (onPage && (key == WXK_RETURN || key == WXK_NUMPAD_ENTER) && !event.HasAnyModifiers() && m_link >= 0)
+            FollowLink(static_cast<size_t>(m_link));
         else
             event.Skip();
+    });
+    m_page->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& event) {
+        FocusLink(-1);
+        event.Skip();
     });
     // The reader reads on where the operator scrolls with the keys; the page
     // scrolls as before.
@@ -152,10 +191,11 @@ void HelpFrame::ShowPage(const std::string& page, const std::string& anchor, boo
                                                      wxString::FromUTF8(page.substr(1)));
         return;
     }
-    m_page->SetPage(FromFile(*html));
+    const wxString source = FromFile(*html);
+    m_page->SetPage(source);
     if (!anchor.empty()) ScrollTo(m_page, wxString::FromUTF8(anchor));
     SetTitle(m_page->GetOpenedPageTitle().empty() ? wxString("Corvane Manager Help") : m_page->GetOpenedPageTitle());
-    PageToScreenReaders();
+    PageToScreenReaders(source);
     m_current = page;
     if (remember) {
         if (!m_history.empty()) m_history.resize(m_at + 1);
@@ -169,16 +209,63 @@ void HelpFrame::ShowPage(const std::string& page, const std::string& anchor, boo
 }
 
 void HelpFrame::ShowProblem(const wxString& heading, const wxString& detail) {
-    m_page->SetPage("<html><body><h3>" + Escaped(heading) + "</h3><p>" + Escaped(detail) + "</p></body></html>");
+    const wxString source = "<html><body><h3>" + Escaped(heading) + "</h3><p>" + Escaped(detail) + "</p></body></html>";
+    m_page->SetPage(source);
     SetTitle("Corvane Manager Help");
-    PageToScreenReaders();
+    PageToScreenReaders(source);
     UpdateTools();
 }
 
-void HelpFrame::PageToScreenReaders() { m_reading->PageShown(GetTitle(), m_page->ToText().Trim(false)); }
+void HelpFrame::PageToScreenReaders(const wxString& source) {
+    m_link = -1;  // the old page's marking went with it
+    m_outline = OutlineOf(m_page->GetInternalRepresentation(), source);
+    PageForScreenReaders page;
+    page.title = GetTitle();
+    page.text = m_outline.text;
+    for (const PageOutline::Heading& heading : m_outline.headings)
+        page.headings.push_back({heading.start, heading.end, heading.level, {}});
+    for (const PageOutline::Link& link : m_outline.links) page.links.push_back({link.start, link.end, 0, link.href});
+    m_reading->PageShown(page);
+}
 
-void HelpFrame::OnLink(wxHtmlLinkEvent& event) {
-    const wxString href = event.GetLinkInfo().GetHref();
+void HelpFrame::OnLink(wxHtmlLinkEvent& event) { FollowHref(event.GetLinkInfo().GetHref()); }
+
+void HelpFrame::FollowLink(size_t link) {
+    if (link < m_outline.links.size()) FollowHref(m_outline.links[link].href);
+}
+
+void HelpFrame::FocusLink(int link) {
+    if (link < 0 || static_cast<size_t>(link) >= m_outline.links.size()) link = -1;
+    if (link == m_link) return;
+    m_link = link;
+    PageOf(m_page)->Mark(link >= 0 ? &m_outline.links[static_cast<size_t>(link)] : nullptr);
+    if (link >= 0) {
+        const PageOutline::Link& at = m_outline.links[static_cast<size_t>(link)];
+        PageOf(m_page)->ShowWhole(m_outline.PageRect(at.start, at.end));
+    }
+    m_reading->LinkFocused(link);
+}
+
+// The page's stops are the page itself, then each link: Tab past the last and
+// Shift+Tab from the page itself leave it (false: the toolkit moves on).
+bool HelpFrame::TabThroughLinks(bool forward) {
+    const int next = m_link + (forward ? 1 : -1);
+    if (forward && static_cast<size_t>(next) >= m_outline.links.size()) {
+        FocusLink(-1);
+        return false;
+    }
+    if (!forward && m_link < 0) return false;
+    FocusLink(next);
+    return true;
+}
+
+wxRect HelpFrame::TextScreenRect(long start, long end) const {
+    const wxRect inPage = m_outline.PageRect(start, end);
+    if (inPage.IsEmpty()) return {};
+    return wxRect(m_page->ClientToScreen(m_page->CalcScrolledPosition(inPage.GetTopLeft())), inPage.GetSize());
+}
+
+void HelpFrame::FollowHref(const wxString& href) {
     if (href.StartsWith("#")) {
         ScrollTo(m_page, href.Mid(1));
         return;

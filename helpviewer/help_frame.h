@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "chm_file.h"
+#include "page_outline.h"
 #include "platform/screen_reader.h"
 
 class wxHtmlWindow;
@@ -19,8 +20,9 @@ namespace corv {
 
 // The help window: the help file's contents and a text search on the left,
 // the page on the right, Back and Forward above. One window serves every
-// request; a new request shows its page in it.
-class HelpFrame : public wxFrame {
+// request; a new request shows its page in it. Tab walks the page's links
+// (Enter follows the one it is on), Alt+Left and Alt+Right go back and forward.
+class HelpFrame : public wxFrame, private ReadablePage {
 public:
     HelpFrame();
 
@@ -38,6 +40,10 @@ public:
     void GoBack();
     void GoForward();
     void Search(const wxString& text);
+    // The page shown, as text with its headings and links.
+    const PageOutline& Outline() const { return m_outline; }
+    // The link the keyboard is on; -1 when on none.
+    int FocusedLink() const { return m_link; }
 
 private:
     bool OpenFile(const std::string& path);
@@ -45,7 +51,12 @@ private:
     void ShowProblem(const wxString& heading, const wxString& detail);
     void OnLink(wxHtmlLinkEvent& event);
     void UpdateTools();
-    void PageToScreenReaders();
+    void PageToScreenReaders(const wxString& source);
+    void FollowHref(const wxString& href);
+    void FocusLink(int link);
+    bool TabThroughLinks(bool forward);
+    void FollowLink(size_t link) override;
+    wxRect TextScreenRect(long start, long end) const override;
 
     std::unique_ptr<ChmFile> m_file;
     std::string m_path;
@@ -53,6 +64,8 @@ private:
     std::vector<std::string> m_history;  // pages shown, for Back and Forward
     size_t m_at = 0;
     std::vector<std::string> m_resultPages;
+    PageOutline m_outline;
+    int m_link = -1;
 
     wxHtmlWindow* m_page = nullptr;
     wxNotebook* m_side = nullptr;

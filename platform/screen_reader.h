@@ -4,6 +4,7 @@
 #include <wx/string.h>
 
 #include <memory>
+#include <vector>
 
 class wxStaticBox;
 class wxWindow;
@@ -46,20 +47,48 @@ public:
 std::unique_ptr<TableForScreenReaders> ShowToScreenReaders(wxWindow* focusWindow, const wxString& name,
                                                            ReadableTable& table);
 
-// A page the program draws itself (the help viewer's HTML page): readers read
-// it as a document named by its title, with its text line by line.
+// A page the program draws itself (the help viewer's HTML page) as readers
+// walk it: its text, lines parted by '\n', and where in that text its headings
+// and links are (offsets in characters, end past the last).
+struct PageForScreenReaders {
+    struct Part {
+        long start = 0, end = 0;
+        int level = 0;  // a heading's, 1..6
+        wxString href;  // a link's target
+    };
+    wxString title;
+    wxString text;
+    std::vector<Part> headings;  // in page order
+    std::vector<Part> links;     // in page order
+};
+
+// What readers may ask of the page's window beyond what it showed.
+class ReadablePage {
+public:
+    virtual ~ReadablePage() = default;
+    // A reader's action on a link: the page follows it (later, from the window's loop).
+    virtual void FollowLink(size_t link) = 0;
+    // Where the text from start to end is drawn, on the screen; empty when scrolled away.
+    virtual wxRect TextScreenRect(long start, long end) const = 0;
+};
+
+// Readers read the page as a document named by its title: its text line by
+// line, its headings (by level) and its links (which they can follow).
 class DocumentForScreenReaders {
 public:
     virtual ~DocumentForScreenReaders() = default;
-    // A new page is shown: its title and its text, lines parted by '\n'. The
-    // reading place goes to its start.
-    virtual void PageShown(const wxString& title, const wxString& text) = 0;
+    // A new page is shown. The reading place goes to its start.
+    virtual void PageShown(const PageForScreenReaders& page) = 0;
     // The operator reads on with the keys: the reading place moves by lines
     // (up when negative; a count past either end stops there), and a reader
     // reads the line it comes to.
     virtual void MoveReadingPlace(int lines) = 0;
+    // The keyboard is on this link of the page (-1: on none, the page itself);
+    // readers are told the link has the focus.
+    virtual void LinkFocused(int link) = 0;
 };
-std::unique_ptr<DocumentForScreenReaders> ShowDocumentToScreenReaders(wxWindow* page);
+// source must outlive the returned object.
+std::unique_ptr<DocumentForScreenReaders> ShowDocumentToScreenReaders(wxWindow* page, ReadablePage& source);
 
 // The name a screen reader gives a control, where its visible caption cannot be
 // it (a "..." button) or is not taken as it.

@@ -33,14 +33,15 @@ class PageValue : public DocumentForScreenReaders {
 public:
     explicit PageValue(wxWindow* page) : m_page(page) {}
     void MoveReadingPlace(int) override {}  // readers there read the page's value whole
-    void PageShown(const wxString& title, const wxString& text) override;
+    void LinkFocused(int) override {}
+    void PageShown(const PageForScreenReaders& page) override;
 
 private:
     wxWindow* m_page;
 };
 }  // namespace
 
-std::unique_ptr<DocumentForScreenReaders> ShowDocumentToScreenReaders(wxWindow* page) {
+std::unique_ptr<DocumentForScreenReaders> ShowDocumentToScreenReaders(wxWindow* page, ReadablePage&) {
     return std::make_unique<PageValue>(page);
 }
 
@@ -54,14 +55,14 @@ void NameForScreenReaders(wxWindow* control, const wxString& name) {
     services->Release();
 }
 
-void PageValue::PageShown(const wxString& title, const wxString& text) {
-    NameForScreenReaders(m_page, title);
+void PageValue::PageShown(const PageForScreenReaders& page) {
+    NameForScreenReaders(m_page, page.title);
     IAccPropServices* services = nullptr;
     if (FAILED(CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER, IID_IAccPropServices,
                                 reinterpret_cast<void**>(&services))))
         return;
     services->SetHwndPropStr(static_cast<HWND>(m_page->GetHWND()), static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF,
-                             PROPID_ACC_VALUE, text.wc_str());
+                             PROPID_ACC_VALUE, page.text.wc_str());
     services->Release();
 }
 
