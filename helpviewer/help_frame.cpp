@@ -60,20 +60,26 @@ wxString Escaped(const wxString& text) {
 HelpFrame::HelpFrame()
     : wxFrame(nullptr, wxID_ANY, "Corvane Manager Help", wxDefaultPosition, wxSize(860, 600), wxDEFAULT_FRAME_STYLE,
               "HelpFrame") {
-    auto* tools = CreateToolBar(wxTB_HORIZONTAL | wxTB_TEXT);
+    // The toolbar is a child laid out as the others are, at its own size from
+    // the start: the frame's own toolbar is laid out by GTK, which gives it the
+    // window's first, tiny size (see OnSize).
+    auto* tools = new wxToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTB_HORIZONTAL | wxTB_TEXT);
+    m_tools = tools;
     tools->AddTool(wxID_BACKWARD, "Back", wxArtProvider::GetBitmap(wxART_GO_BACK, wxART_TOOLBAR), "Back");
     tools->AddTool(wxID_FORWARD, "Forward", wxArtProvider::GetBitmap(wxART_GO_FORWARD, wxART_TOOLBAR), "Forward");
     tools->Realize();
     tools->SetInitialSize(tools->GetBestSize());
+    tools->SetSize(tools->GetBestSize());
     Bind(
         wxEVT_TOOL, [this](wxCommandEvent&) { GoBack(); }, wxID_BACKWARD);
     Bind(
         wxEVT_TOOL, [this](wxCommandEvent&) { GoForward(); }, wxID_FORWARD);
 
     // Children made at their final sizes: GTK warns about any it lays out smaller than it can draw.
+    // The notebook's pages ask for their size; the notebook for theirs and room for its tabs.
     auto* splitter = new wxSplitterWindow(this, wxID_ANY, wxDefaultPosition, GetClientSize(), wxSP_LIVE_UPDATE);
-    m_side = new wxNotebook(splitter, wxID_ANY, wxDefaultPosition, FromDIP(wxSize(220, 400)));
-    const wxSize paneSize = FromDIP(wxSize(200, 360));
+    m_side = new wxNotebook(splitter, wxID_ANY, wxDefaultPosition, FromDIP(wxSize(220, 260)));
+    const wxSize paneSize = FromDIP(wxSize(200, 160));
     m_contents = new wxListBox(m_side, wxID_ANY, wxDefaultPosition, paneSize, 0, nullptr, wxLB_SINGLE,
                                wxDefaultValidator, "Contents");
     m_side->AddPage(m_contents, "&Contents");
@@ -97,6 +103,13 @@ HelpFrame::HelpFrame()
                             "HelpPage");
     splitter->SplitVertically(m_side, m_page, FromDIP(220));
     splitter->SetMinimumPaneSize(FromDIP(80));
+    auto* layout = new wxBoxSizer(wxVERTICAL);
+    layout->Add(tools, 0, wxEXPAND);
+    layout->Add(splitter, 1, wxEXPAND);
+    SetSizer(layout);
+    // Never smaller than the notebook asks (its tabs and pages), beside a few words of the page.
+    SetMinClientSize(wxSize(m_side->GetBestSize().x + FromDIP(200), tools->GetBestSize().y + m_side->GetBestSize().y));
+    Bind(wxEVT_SIZE, &HelpFrame::OnSize, this);
 
     m_reading = ShowDocumentToScreenReaders(m_page, *this);
     NameForScreenReaders(m_contents, "Contents");
@@ -303,10 +316,18 @@ void HelpFrame::Search(const wxString& text) {
 }
 
 void HelpFrame::UpdateTools() {
-    if (wxToolBar* tools = GetToolBar()) {
-        tools->EnableTool(wxID_BACKWARD, CanGoBack());
-        tools->EnableTool(wxID_FORWARD, CanGoForward());
-    }
+    m_tools->EnableTool(wxID_BACKWARD, CanGoBack());
+    m_tools->EnableTool(wxID_FORWARD, CanGoForward());
+}
+
+// As the window is first shown, GTK lays it out once at the least size its
+// own widgets ask for (a few pixels: the toolkit's windows ask for none) before
+// the size it was made with. Laid out at that size, the notebook would be
+// given less height than its tabs take, and GTK warns. Sizes below the
+// window's least are passed over; the window manager gives no such size.
+void HelpFrame::OnSize(wxSizeEvent&) {
+    const wxSize least = GetMinClientSize(), now = GetClientSize();
+    if (now.x >= least.x && now.y >= least.y) Layout();
 }
 
 }  // namespace corv

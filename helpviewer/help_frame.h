@@ -14,6 +14,7 @@ class wxHtmlWindow;
 class wxListBox;
 class wxNotebook;
 class wxTextCtrl;
+class wxToolBar;
 class wxHtmlLinkEvent;
 
 namespace corv {
@@ -51,6 +52,7 @@ private:
     void ShowProblem(const wxString& heading, const wxString& detail);
     void OnLink(wxHtmlLinkEvent& event);
     void UpdateTools();
+    void OnSize(wxSizeEvent& event);
     void PageToScreenReaders(const wxString& source);
     void FollowHref(const wxString& href);
     void FocusLink(int link);
@@ -67,6 +69,7 @@ private:
     PageOutline m_outline;
     int m_link = -1;
 
+    wxToolBar* m_tools = nullptr;
     wxHtmlWindow* m_page = nullptr;
     wxNotebook* m_side = nullptr;
     wxListBox* m_contents = nullptr;

@@ -164,9 +164,45 @@ CorvPart* MakePart(CorvDocument* doc, const wxString& text, const PageForScreenR
     return part;
 }
 
+// The toolkit's own lists beside a page (its contents, the search results)
+// have cells that give no header cells: asked for them (a reader asks as a
+// cell takes the focus), they answer with none at all where the bridge to
+// readers expects a list, and GLib reports an assertion. They answer with an
+// empty list instead. Each kind of cell has its own copy of the calls.
+using HeaderCells = GPtrArray* (*)(AtkTableCell*);
+std::vector<std::pair<AtkTableCellIface*, std::pair<HeaderCells, HeaderCells>>>& Originals() {
+    static std::vector<std::pair<AtkTableCellIface*, std::pair<HeaderCells, HeaderCells>>> originals;
+    return originals;
+}
+template <bool kColumn>
+GPtrArray* HeaderCellsOrNone(AtkTableCell* cell) {
+    for (const auto& [iface, calls] : Originals())
+        if (iface == ATK_TABLE_CELL_GET_IFACE(cell)) {
+            const HeaderCells original = kColumn ? calls.first : calls.second;
+            if (GPtrArray* cells = original ? original(cell) : nullptr) return cells;
+        }
+    return g_ptr_array_new_with_free_func(g_object_unref);
+}
+void ListCellsGiveHeaderLists() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    for (GType type : {GTK_TYPE_CELL_ACCESSIBLE, GTK_TYPE_RENDERER_CELL_ACCESSIBLE, GTK_TYPE_TEXT_CELL_ACCESSIBLE,
+                       GTK_TYPE_BOOLEAN_CELL_ACCESSIBLE, GTK_TYPE_IMAGE_CELL_ACCESSIBLE,
+                       GTK_TYPE_CONTAINER_CELL_ACCESSIBLE}) {
+        gpointer klass = g_type_class_ref(type);  // kept: the calls are patched for the program's life
+        auto* iface = static_cast<AtkTableCellIface*>(g_type_interface_peek(klass, ATK_TYPE_TABLE_CELL));
+        if (!iface || iface->get_column_header_cells == HeaderCellsOrNone<true>) continue;
+        Originals().push_back({iface, {iface->get_column_header_cells, iface->get_row_header_cells}});
+        iface->get_column_header_cells = HeaderCellsOrNone<true>;
+        iface->get_row_header_cells = HeaderCellsOrNone<false>;
+    }
+}
+
 class AtkDocumentReading : public DocumentForScreenReaders {
 public:
     AtkDocumentReading(wxWindow* page, ReadablePage& source) {
+        ListCellsGiveHeaderLists();
         GtkWidget* widget = page->GetConnectWidget();
         m_accessible = ATK_OBJECT(g_object_new(corv_document_get_type(), "widget", widget, nullptr));
         atk_object_initialize(m_accessible, widget);

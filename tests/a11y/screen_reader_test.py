@@ -378,7 +378,7 @@ class HelpTest(unittest.TestCase):
                 return None
             viewer = wait_for(app, 20)
             self.assertIsNotNone(viewer, "the help viewer did not show up on the accessibility bus")
-            document = wait_for(lambda: find(viewer, "document text"))
+            document = wait_for(lambda: find(viewer, "document web"))
             self.assertIsNotNone(document, "no document in the help viewer")
             self.assertEqual(document.name, "Corvane Manager - Registration List")
             text = document.queryText()
