@@ -31,14 +31,22 @@ wxString EntitiesRead(const wxString& text) {
         }
         const wxString name = text.Mid(i + 1, semi - i - 1);
         unsigned long code = 0;
-        if (name == "amp") out += '&';
-        else if (name == "lt") out += '<';
-        else if (name == "gt") out += '>';
-        else if (name == "quot") out += '"';
-        else if (name == "apos") out += '\'';
-        else if (name == "nbsp") out += ' ';
-        else if (name.StartsWith("#x") && name.Mid(2).ToULong(&code, 16)) out += wxUniChar(static_cast<unsigned>(code));
-        else if (name.StartsWith("#") && name.Mid(1).ToULong(&code)) out += wxUniChar(static_cast<unsigned>(code));
+        if (name == "amp")
+            out += '&';
+        else if (name == "lt")
+            out += '<';
+        else if (name == "gt")
+            out += '>';
+        else if (name == "quot")
+            out += '"';
+        else if (name == "apos")
+            out += '\'';
+        else if (name == "nbsp")
+            out += ' ';
+        else if (name.StartsWith("#x") && name.Mid(2).ToULong(&code, 16))
+            out += wxUniChar(static_cast<unsigned>(code));
+        else if (name.StartsWith("#") && name.Mid(1).ToULong(&code))
+            out += wxUniChar(static_cast<unsigned>(code));
         else {
             out += text[i];
             continue;
@@ -69,9 +77,12 @@ std::vector<std::pair<int, wxString>> HeadingsIn(const wxString& source) {
         wxString inner;  // the heading's words, tags dropped
         bool inTag = false;
         for (size_t i = open + 1; i < close; ++i) {
-            if (source[i] == '<') inTag = true;
-            else if (source[i] == '>') inTag = false;
-            else if (!inTag) inner += source[i];
+            if (source[i] == '<')
+                inTag = true;
+            else if (source[i] == '>')
+                inTag = false;
+            else if (!inTag)
+                inner += source[i];
         }
         headings.emplace_back(static_cast<int>(digit.GetValue() - '0'), Blanked(EntitiesRead(inner)));
         at = close;

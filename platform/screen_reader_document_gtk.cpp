@@ -27,8 +27,8 @@ struct CorvText {  // UTF-8 text and its length in characters
 struct CorvDocument {
     GtkWidgetAccessible parent;
     CorvText body;
-    glong caret;              // the reading place
-    corv::PageParts* parts;   // its headings and links
+    glong caret;             // the reading place
+    corv::PageParts* parts;  // its headings and links
 };
 struct CorvDocumentClass {
     GtkWidgetAccessibleClass parent_class;
@@ -187,9 +187,9 @@ void ListCellsGiveHeaderLists() {
     static bool done = false;
     if (done) return;
     done = true;
-    for (GType type : {GTK_TYPE_CELL_ACCESSIBLE, GTK_TYPE_RENDERER_CELL_ACCESSIBLE, GTK_TYPE_TEXT_CELL_ACCESSIBLE,
-                       GTK_TYPE_BOOLEAN_CELL_ACCESSIBLE, GTK_TYPE_IMAGE_CELL_ACCESSIBLE,
-                       GTK_TYPE_CONTAINER_CELL_ACCESSIBLE}) {
+    for (GType type :
+         {GTK_TYPE_CELL_ACCESSIBLE, GTK_TYPE_RENDERER_CELL_ACCESSIBLE, GTK_TYPE_TEXT_CELL_ACCESSIBLE,
+          GTK_TYPE_BOOLEAN_CELL_ACCESSIBLE, GTK_TYPE_IMAGE_CELL_ACCESSIBLE, GTK_TYPE_CONTAINER_CELL_ACCESSIBLE}) {
         gpointer klass = g_type_class_ref(type);  // kept: the calls are patched for the program's life
         auto* iface = static_cast<AtkTableCellIface*>(g_type_interface_peek(klass, ATK_TYPE_TABLE_CELL));
         if (!iface || iface->get_column_header_cells == HeaderCellsOrNone<true>) continue;
@@ -228,8 +228,8 @@ public:
         // Headings and links merged in page order.
         size_t h = 0, l = 0;
         while (h < page.headings.size() || l < page.links.size()) {
-            const bool link = h == page.headings.size() ||
-                              (l < page.links.size() && page.links[l].start < page.headings[h].start);
+            const bool link =
+                h == page.headings.size() || (l < page.links.size() && page.links[l].start < page.headings[h].start);
             const PageForScreenReaders::Part& where = link ? page.links[l] : page.headings[h];
             CorvPart* part = MakePart(doc, page.text.Mid(where.start, where.end - where.start), where,
                                       link ? static_cast<int>(l) : -1);
@@ -422,16 +422,14 @@ static void corv_link_part_init(CorvPart*) {}
 static void corv_link_part_class_init(CorvPartClass*) {}
 
 static void corv_component_init(AtkComponentIface* iface) {
-    iface->get_extents = [](AtkComponent* component, gint* x, gint* y, gint* width, gint* height,
-                            AtkCoordType coords) {
+    iface->get_extents = [](AtkComponent* component, gint* x, gint* y, gint* width, gint* height, AtkCoordType coords) {
         *x = *y = *width = *height = 0;
         const CorvPart* part = corv::PartOf(component);
         const corv::PageParts* parts = part->document ? part->document->parts : nullptr;
         if (!parts || !parts->source) return;
         wxRect rect = parts->source->TextScreenRect(part->start, part->end);
         if (rect.IsEmpty()) return;
-        if (coords == ATK_XY_WINDOW && parts->page)
-            rect.Offset(-wxGetTopLevelParent(parts->page)->GetScreenPosition());
+        if (coords == ATK_XY_WINDOW && parts->page) rect.Offset(-wxGetTopLevelParent(parts->page)->GetScreenPosition());
         *x = rect.x;
         *y = rect.y;
         *width = rect.width;
@@ -485,9 +483,15 @@ static void corv_hyperlink_class_init(CorvHyperlinkClass* klass) {
         CorvPart* p = corv::PartOfLink(link);
         return i == 0 && p ? ATK_OBJECT(p) : nullptr;
     };
-    hyperlink->get_start_index = [](AtkHyperlink* link) { return corv::PartOfLink(link) ? gint(corv::PartOfLink(link)->start) : -1; };
-    hyperlink->get_end_index = [](AtkHyperlink* link) { return corv::PartOfLink(link) ? gint(corv::PartOfLink(link)->end) : -1; };
-    hyperlink->is_valid = [](AtkHyperlink* link) -> gboolean { return corv::PartOfLink(link) && corv::PartOfLink(link)->document; };
+    hyperlink->get_start_index = [](AtkHyperlink* link) {
+        return corv::PartOfLink(link) ? gint(corv::PartOfLink(link)->start) : -1;
+    };
+    hyperlink->get_end_index = [](AtkHyperlink* link) {
+        return corv::PartOfLink(link) ? gint(corv::PartOfLink(link)->end) : -1;
+    };
+    hyperlink->is_valid = [](AtkHyperlink* link) -> gboolean {
+        return corv::PartOfLink(link) && corv::PartOfLink(link)->document;
+    };
     hyperlink->get_n_anchors = [](AtkHyperlink*) { return 1; };
 }
 
@@ -512,7 +516,9 @@ static void corv_text_init(AtkTextIface* iface) {
     };
     iface->get_default_attributes = [](AtkText*) -> AtkAttributeSet* { return nullptr; };
     iface->get_string_at_offset = [](AtkText* text, gint offset, AtkTextGranularity granularity, gint* start,
-                                     gint* end) { return corv::Piece(corv::BodyOf(text), granularity, offset, start, end); };
+                                     gint* end) {
+        return corv::Piece(corv::BodyOf(text), granularity, offset, start, end);
+    };
     iface->get_text_at_offset = [](AtkText* text, gint offset, AtkTextBoundary boundary, gint* start, gint* end) {
         return corv::Piece(corv::BodyOf(text), corv::GranularityOf(boundary), offset, start, end);
     };

@@ -1,8 +1,10 @@
 // The help viewer: formatted pages out of the compiled help file, its contents,
-// links, Back and Forward, search, what it says of a missing file or page; and
+// links, Back and Forward (by the keys too), the page's headings and links and
+// Tab through the links, search, what it says of a missing file or page; and
 // F1 in the real window reaching it.
 #include <wx/html/htmlwin.h>
 #include <wx/listbox.h>
+#include <wx/notebook.h>
 
 #include <csignal>
 
@@ -98,6 +100,114 @@ TEST_F(HelpViewerTest, LinksBackForwardAndSearch) {
         found.push_back(viewer->SearchResults()->GetString(i));
     EXPECT_NE(std::find(found.begin(), found.end(), "E-mail"), found.end());
     EXPECT_EQ(std::find(found.begin(), found.end(), "Options"), found.end());
+}
+
+// The page's text, headings and links as readers and the keyboard get them:
+// the text is the window's own; each heading and link is where that text has it.
+TEST_F(HelpViewerTest, EveryPagesHeadingsAndLinksAreWhereItsTextHasThem) {
+    struct Case {
+        std::string page;
+        std::vector<std::pair<int, wxString>> headings;
+        std::vector<std::pair<wxString, wxString>> links;  // text, target
+    };
+    const std::vector<Case> cases = {
+        {"Corvane Manager.htm",
+         {{1, "Corvane Manager"}, {2, "The main window"}, {2, "Settings"}, {2, "Where the files live"}},
+         {{"Registration List", "Corvane Manager - Registration List.htm"},
+          {"Note", "Corvane Manager - Note.htm"},
+          {"E-mail", "Corvane Manager - E-mail.htm"},
+          {"Options", "Corvane Manager - Options.htm"}}},
+        {"Corvane Manager - Registration List.htm",
+         {{1, "Registration List"}, {2, "Commands"}},
+         {{"E-mail", "Corvane Manager - E-mail.htm"}}},
+        {"Corvane Manager - E-mail.htm", {{1, "E-mail pane"}, {2, "Send"}}, {}},
+    };
+    for (const Case& c : cases) {
+        viewer->Open(Parameter(c.page));
+        const PageOutline& outline = viewer->Outline();
+        EXPECT_EQ(outline.text, Shown()) << c.page;
+        std::vector<std::pair<int, wxString>> headings;
+        for (const auto& h : outline.headings) headings.emplace_back(h.level, outline.TextOf(h.start, h.end));
+        EXPECT_EQ(headings, c.headings) << c.page;
+        std::vector<std::pair<wxString, wxString>> links;
+        for (const auto& l : outline.links) {
+            links.emplace_back(outline.TextOf(l.start, l.end), l.href);
+            EXPECT_FALSE(outline.PageRect(l.start, l.end).IsEmpty()) << l.href;
+        }
+        EXPECT_EQ(links, c.links) << c.page;
+    }
+}
+
+// What the headings are taken from: the source's h1..h6, their words as shown.
+TEST(PageHeadings, AreTheSourcesH1ToH6WithTheirWordsAsShown) {
+    const wxString source =
+        "<html><head><title>T</title></head><body><hr><H2 class=\"x\">Fish &amp; <b>chips</b>\n  today</H2>"
+        "<p>a <header>not one</header></p><h7>no</h7><h6>&#65;&#x42;&nbsp;c</h6><h3>open to the end";
+    const std::vector<std::pair<int, wxString>> expected = {
+        {2, "Fish & chips today"}, {6, "AB c"}, {3, "open to the end"}};
+    EXPECT_EQ(HeadingsIn(source), expected);
+}
+
+TEST_F(HelpViewerTest, AltLeftAndAltRightGoBackAndForwardByTheKeys) {
+    viewer->Open(kHelpFile);
+    ClickLink("Corvane Manager - Options.htm");
+    ASSERT_TRUE(Shown().StartsWith("Options"));
+    viewer->Raise();
+    viewer->ContentsList()->SetFocus();  // anywhere in the window, not only on the page
+    ASSERT_TRUE(WaitUntil([&] { return wxWindow::FindFocus() == viewer->ContentsList(); }, 5000));
+    wxUIActionSimulator sim;
+    sim.Char(WXK_LEFT, wxMOD_ALT);
+    EXPECT_TRUE(WaitUntil([&] { return Shown().StartsWith("Corvane Manager"); }, 5000)) << Shown().Left(40);
+    EXPECT_EQ(viewer->ContentsList()->GetSelection(), 0);  // the list follows the page, not the key
+    viewer->Page()->SetFocus();
+    ASSERT_TRUE(WaitUntil([&] { return wxWindow::FindFocus() == viewer->Page(); }, 5000));
+    sim.Char(WXK_RIGHT, wxMOD_ALT);
+    EXPECT_TRUE(WaitUntil([&] { return Shown().StartsWith("Options"); }, 5000)) << Shown().Left(40);
+    EXPECT_FALSE(viewer->CanGoForward());
+    // In the search field, on its own tab: the keys go back, not along the field's text.
+    static_cast<wxNotebook*>(viewer->ContentsList()->GetParent())->SetSelection(1);
+    viewer->SearchBox()->SetFocus();
+    ASSERT_TRUE(WaitUntil([&] { return wxWindow::FindFocus() == viewer->SearchBox(); }, 5000));
+    sim.Char(WXK_LEFT, wxMOD_ALT);
+    EXPECT_TRUE(WaitUntil([&] { return Shown().StartsWith("Corvane Manager"); }, 5000)) << Shown().Left(40);
+}
+
+TEST_F(HelpViewerTest, TabWalksThePagesLinksMarkedAndEnterFollowsTheOneItIsOn) {
+    viewer->Open(kHelpFile);
+    viewer->Raise();
+    viewer->Page()->SetFocus();
+    ASSERT_TRUE(WaitUntil([&] { return wxWindow::FindFocus() == viewer->Page(); }, 5000));
+    ASSERT_EQ(viewer->FocusedLink(), -1);
+    wxUIActionSimulator sim;
+    const auto onLink = [&](int link) { return WaitUntil([&] { return viewer->FocusedLink() == link; }, 5000); };
+    sim.Char(WXK_TAB);
+    ASSERT_TRUE(onLink(0));
+    EXPECT_EQ(viewer->Page()->SelectionToText(), "Registration List");  // marked as the page's selection
+    sim.Char(WXK_TAB);
+    ASSERT_TRUE(onLink(1));
+    EXPECT_EQ(viewer->Page()->SelectionToText(), "Note");
+    sim.Char(WXK_TAB, wxMOD_SHIFT);
+    ASSERT_TRUE(onLink(0));
+    EXPECT_EQ(viewer->Page()->SelectionToText(), "Registration List");
+    EXPECT_EQ(wxWindow::FindFocus(), viewer->Page());
+    sim.Char(WXK_RETURN);
+    EXPECT_TRUE(WaitUntil([&] { return Shown().StartsWith("Registration List"); }, 5000)) << Shown().Left(40);
+    EXPECT_EQ(viewer->FocusedLink(), -1);  // the new page: on none of its links yet
+    EXPECT_EQ(wxWindow::FindFocus(), viewer->Page());
+
+    // Past the last link, Tab leaves the page for the next control; Shift+Tab from
+    // the page itself leaves it the other way.
+    sim.Char(WXK_TAB);  // the Registration List page has one link
+    ASSERT_TRUE(onLink(0));
+    sim.Char(WXK_TAB);
+    EXPECT_TRUE(WaitUntil([&] { return wxWindow::FindFocus() != viewer->Page(); }, 5000));
+    EXPECT_EQ(viewer->FocusedLink(), -1);
+    EXPECT_EQ(viewer->Page()->SelectionToText(), "");
+    viewer->Page()->SetFocus();
+    ASSERT_TRUE(WaitUntil([&] { return wxWindow::FindFocus() == viewer->Page(); }, 5000));
+    sim.Char(WXK_TAB, wxMOD_SHIFT);
+    EXPECT_TRUE(WaitUntil([&] { return wxWindow::FindFocus() != viewer->Page(); }, 5000));
+    EXPECT_EQ(viewer->FocusedLink(), -1);
 }
 
 TEST_F(HelpViewerTest, AMissingFileOrPageIsSaidSo) {
