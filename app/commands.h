@@ -16,6 +16,8 @@ enum CommandId : int {
     ID_PRINT,
     ID_FIND_ITEM,
     ID_FIND,
+    ID_FIND_NEXT_FIELDS,
+    ID_FIND_PREVIOUS_FIELDS,
     ID_VIEW_NOTE,
     ID_VIEW_EMAIL,
     ID_OPTIONS,

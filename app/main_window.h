@@ -16,6 +16,7 @@
 #include "ini_file.h"
 #include "program_paths.h"
 #include "register/register_document.h"
+#include "register/field_finder.h"
 #include "register/ui/status_texts.h"
 #include "settings.h"
 
@@ -87,6 +88,9 @@ public:
     void FocusSearch();
     void ShowPane(int pane, bool focusField);
     void PrintRegistrationList();
+    // The next (or previous) row, from the focused one, that holds the search
+    // box's text in any field; round the ends, saying so.
+    void FindInFields(bool forward);
     void SendRegistration();
 
     // Frame commands.
@@ -149,6 +153,7 @@ private:
     void FinishRegisterLoad();
     // A command that needs the register's rows, given while they are read or
     // while a change is being written, is run once that is done, in the order
+    void WireFieldFinder();
     // given (the busy pointer shows meanwhile); true when it was put off.
     bool PutOffWhileBusy(std::function<void()> command);
     void RunPutOffCommands();
@@ -197,6 +202,15 @@ private:
         bool keepRowsWithoutFile = false;  // Options' new path: no file there keeps the list
     };
     std::optional<PendingLoad> m_load;
+    // After the document: it goes first, and with it a count it asked for.
+    std::unique_ptr<FieldFinder> m_fieldFinder;
+    struct ShownMatch {
+        FieldFinder::Found found;
+        bool forward = true;
+        uint64_t version = 0;
+    };
+    std::optional<ShownMatch> m_shownMatch;     // the last find in all fields, until the rows change
+    std::optional<bool> m_fieldStepWaiting;     // a step (forward?) waits for the count
     int m_shownPercent = -1;
     std::deque<std::function<void()>> m_boxes;  // boxes outcomes need, not yet opened
     int m_asking = 0;                           // a box or a question is open: what waits, waits on

@@ -156,6 +156,8 @@ void TFormMain::UpdateCommandStates() {
     m_frameList->PopupMenu->Enable(ID_SEND, hasId);
     m_frameView->ButtonSend->Enable(hasId);
     bar->Enable(ID_FIND, hasSearch);
+    bar->Enable(ID_FIND_NEXT_FIELDS, hasSearch);
+    bar->Enable(ID_FIND_PREVIOUS_FIELDS, hasSearch);
     m_frameList->ButtonFind->Enable(hasSearch);
 }
 

@@ -243,6 +243,9 @@ void TFormMain::BindRecordCommands() {
         if (m_frameList->ButtonFind->IsEnabled()) Guarded([this] { FindItem(); });
     });
     search->Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& event) {
+    WireFieldFinder();
+    OnCommand(ID_FIND_NEXT_FIELDS, [this] { FindInFields(true); });
+    OnCommand(ID_FIND_PREVIOUS_FIELDS, [this] { FindInFields(false); });
         event.Skip();
         m_frameList->ButtonFind->SetDefault();
     });

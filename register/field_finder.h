@@ -34,6 +34,9 @@ public:
         size_t row = 0;
         int field = 0;         // the first field that holds the text
         bool wrapped = false;  // past the last row (going back: the first) round to the other end
+        // Its place (from 1) among all matches, where known: by the count, or
+        // one on from the place of the step before when the rows between were looked at.
+        std::optional<size_t> place;
     };
     enum class Outcome { Found, NotFound, WaitsForCount };
     struct Step {
@@ -56,6 +59,9 @@ private:
     // A matcher for text; the count for it and these rows started unless there.
     void Prepare(std::string_view text);
     Step FromCount(std::optional<size_t> from, bool forward) const;
+    Step Near(std::optional<size_t> from, bool forward) const;
+    // The place of a near step's match, from where the step before left off.
+    std::optional<size_t> NearPlace(const Found& found, std::optional<size_t> from, bool forward) const;
     bool CountIsCurrent() const;
 
     RegisterDocument& m_document;
@@ -66,6 +72,12 @@ private:
     std::shared_ptr<const std::vector<uint32_t>> m_matches;  // the count, for m_matchesVersion
     uint64_t m_matchesVersion = 0;
     std::optional<uint64_t> m_countingVersion;  // a count asked for the rows of this version
+    struct Last {
+        size_t row = 0;
+        std::optional<size_t> place;
+        uint64_t version = 0;
+    };
+    std::optional<Last> m_last;  // the step before, for the text of m_text
 };
 
 }  // namespace corv

@@ -73,10 +73,16 @@ protected:
     static std::string Rec(const std::string& id, const std::string& email, const std::string& note) {
         return "\"" + id + "\",\"01/02/2026\",\"K-" + id + "\",\"Standard\",\"" + email + "\",\"" + note + "\"";
     }
-    // The rows a walk of steps reaches, each with whether it wrapped.
-    std::vector<std::pair<size_t, bool>> Walk(FieldFinder& finder, const std::string& text,
-                                              std::optional<size_t> from, const std::vector<bool>& directions) {
-        std::vector<std::pair<size_t, bool>> reached;
+    // The rows a walk of steps reaches: each with whether it wrapped, and its place.
+    struct Reached {
+        size_t row;
+        bool wrapped;
+        std::optional<size_t> place;
+        bool operator==(const Reached&) const = default;
+    };
+    std::vector<Reached> Walk(FieldFinder& finder, const std::string& text, std::optional<size_t> from,
+                              const std::vector<bool>& directions) {
+        std::vector<Reached> reached;
         for (const bool forward : directions) {
             auto step = finder.Next(text, from, forward);
             if (step.outcome == FieldFinder::Outcome::WaitsForCount) {
@@ -85,7 +91,7 @@ protected:
             }
             EXPECT_EQ(step.outcome, FieldFinder::Outcome::Found);
             from = step.found.row;
-            reached.emplace_back(step.found.row, step.found.wrapped);
+            reached.push_back({step.found.row, step.found.wrapped, step.found.place});
         }
         return reached;
     }
@@ -99,13 +105,16 @@ TEST_F(FieldFinderTest, StepsBothWaysAndRoundTheEndsNearAndByTheCount) {
     Open({Rec("A1", "x@one.com", ""), Rec("B2", "", "call ACME"), Rec("C3", "", ""), Rec("D4", "acme@two.com", ""),
           Rec("E5", "", "")});
     const std::vector<bool> steps = {true, true, true, false, false};
-    const std::vector<std::pair<size_t, bool>> expected = {{1, false}, {3, false}, {1, true}, {3, true}, {1, false}};
-    // Near: every row is looked at where the step stands. Far: one row only,
-    // so that each step waits for the count and goes by it.
-    for (const size_t near : {size_t{100}, size_t{1}}) {
-        SCOPED_TRACE(near);
+    constexpr auto none = std::nullopt;
+    // Near: every row is looked at where the step stands, and a place is
+    // known from the step before until the walk goes back round the top.
+    // Far: one row only, so that each step waits for the count and goes by it.
+    const std::vector<Reached> near = {{1, false, 1}, {3, false, 2}, {1, true, 1}, {3, true, none}, {1, false, none}};
+    const std::vector<Reached> far = {{1, false, 1}, {3, false, 2}, {1, true, 1}, {3, true, 2}, {1, false, 1}};
+    for (const auto& [nearRows, expected] : {std::pair{size_t{100}, near}, std::pair{size_t{1}, far}}) {
+        SCOPED_TRACE(nearRows);
         FieldFinder finder(m_doc);
-        finder.SetNearRows(near);
+        finder.SetNearRows(nearRows);
         EXPECT_EQ(Walk(finder, "acme", std::nullopt, steps), expected);
         DeliverUntil(m_doc, [&] { return finder.Total().has_value(); });
         EXPECT_EQ(finder.Total(), 2u);
@@ -144,8 +153,8 @@ TEST_F(FieldFinderTest, TwoRecordsWithOneIdAreBothReachedAndALoneMatchIsFoundAga
     Open({Rec("SAME", "a@x.com", ""), Rec("OTHER", "", ""), Rec("SAME", "b@x.com", "")});
     FieldFinder finder(m_doc);
     EXPECT_EQ(Walk(finder, "same", std::nullopt, {true, true, true}),
-              (std::vector<std::pair<size_t, bool>>{{0, false}, {2, false}, {0, true}}));
-    EXPECT_EQ(Walk(finder, "b@X", 2, {true}), (std::vector<std::pair<size_t, bool>>{{2, true}}));
+              (std::vector<Reached>{{0, false, 1}, {2, false, 2}, {0, true, 1}}));
+    EXPECT_EQ(Walk(finder, "b@X", 2, {true}), (std::vector<Reached>{{2, true, 1}}));
 }
 
 TEST_F(FieldFinderTest, NoneFoundNearOrFarAndAnEmptyRegister) {

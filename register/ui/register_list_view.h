@@ -67,6 +67,8 @@ public:
     wxPoint KeyboardMenuPoint() const;
 
     long HotRow() const { return m_hotRow; }
+    // The focused row; -1 when none.
+    long Focused() const { return FocusedRow(); }
 
     static constexpr int kColumnWidths[6] = {125, 70, 115, 85, 150, 10000};
     // A cell shows at most this many bytes of its field: more than its column

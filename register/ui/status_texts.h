@@ -15,6 +15,12 @@ struct StatusTexts {
 // firstSelected is 0-based; it is shown counted from 1.
 StatusTexts MakeStatusTexts(size_t rowCount, size_t selectedCount, std::optional<size_t> firstSelected);
 
+// What a find in all fields tells of its match: the field, and its place among
+// all matches as far as known ("E-mail Address, 3 of 17", "… 3 of …" while
+// they are counted), after where it went round an end of the list.
+std::string FieldMatchText(int field, std::optional<size_t> place, std::optional<size_t> total, bool wrapped,
+                           bool forward);
+
 // The same while the register is read: how far (0 to 99) in panel 1.
 StatusTexts MakeLoadingTexts(int percent);
 

@@ -33,6 +33,27 @@ bool WaitUntil(const std::function<bool()>& condition, int ms) {
     return true;
 }
 
+namespace {
+
+// The simulator presses a symbol's own key on X, without Shift: the symbols
+// over the digits and punctuation of the display's (US) keyboard go as their
+// key with Shift held.
+void CharKey(wxUIActionSimulator& sim, int c) {
+#ifndef _WIN32
+    static const std::string shifted = "!@#$%^&*()_+{}|:\"<>?~", unshifted = "1234567890-=[]\\;',./`";
+    if (const size_t at = c > 0 && c < 0x80 ? shifted.find(static_cast<char>(c)) : std::string::npos;
+        at != std::string::npos) {
+        sim.KeyDown(WXK_SHIFT);
+        sim.Char(unshifted[at]);
+        sim.KeyUp(WXK_SHIFT);
+        return;
+    }
+#endif
+    sim.Char(c);
+}
+
+}  // namespace
+
 void TypeLetter(char32_t letter) {
 #ifdef _WIN32
     INPUT keys[2] = {};
@@ -44,7 +65,8 @@ void TypeLetter(char32_t letter) {
     ::SendInput(2, keys, sizeof(INPUT));
 #else
     if (letter < 0x100) {
-        wxUIActionSimulator().Char(static_cast<int>(letter));
+        wxUIActionSimulator sim;
+        CharKey(sim, static_cast<int>(letter));
     } else {
         // The toolkit's simulator takes Latin-1 keysyms only.
         const std::string command = letter == 0x416 || letter == 0x436 ? "xdotool key Cyrillic_zhe" : "false";
@@ -162,7 +184,7 @@ void MainWindowTest::TypeInto(wxTextCtrl* field, const std::string& text) {
     sim.Char(WXK_DELETE);
     Pump(30);
     for (char c : text) {
-        sim.Char(c);
+        CharKey(sim, static_cast<unsigned char>(c));
         Pump(15);
     }
     Pump(80);
