@@ -22,6 +22,7 @@
 #include "platform/file_io.h"
 #include "platform/instance_lock.h"
 #include "platform/toolkit_start.h"
+#include "platform/window_show.h"
 #include "register/register_error.h"
 #include "settings_error.h"
 
@@ -61,6 +62,7 @@ TFormMain::TFormMain(const StartupContext& context)
         SetSize(DesignSize(this, wxSize(kDesignWidth, kDesignHeight)));
     else
         TakeNormalPlace();
+    ShowWithoutWaitingForTheFrame(this);
     BuildWindow();
     BindCommands();
     WireRegisterDocument();

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dialog_service.h"
@@ -72,8 +73,10 @@ public:
     std::optional<size_t> FindRegistrationItem(const std::string& text, bool whole) const;
     void RefreshStatusBar();
     // The outcome of a command or of the register read again: the status bar
-    // shows the register as it is now, and screen readers hear both.
-    void TellOutcome(const wxString& outcome);
+    // shows the register as it is now, and screen readers hear both (the
+    // count left out where the outcome says it). It stays in the status bar,
+    // where a reader's status-bar command reads it, until the next outcome.
+    void TellOutcome(const wxString& outcome, bool withCount = true);
     // After the list's selection may have moved (keys, clicks, the program).
     void FollowSelection();
     StatusTexts CurrentStatusTexts() const;
@@ -184,7 +187,12 @@ private:
     // errors in the error box.
     template <typename F>
     void OnCommand(int id, F handler) {
-        auto guarded = [handler](wxCommandEvent&) { Guarded(handler); };
+        // The command is known while it runs: one put off says which waits.
+        auto guarded = [this, id, handler](wxCommandEvent&) {
+            const int outer = std::exchange(m_givenCommand, id);
+            Guarded(handler);
+            m_givenCommand = outer;
+        };
         Bind(wxEVT_MENU, guarded, id);
         Bind(wxEVT_BUTTON, guarded, id);
     }
@@ -200,6 +208,7 @@ private:
         std::string path;
         bool atStartUp = false;
         bool keepRowsWithoutFile = false;  // Options' new path: no file there keeps the list
+        bool progressShown = false;        // the status bar's percent moved while the operator waited
     };
     std::optional<PendingLoad> m_load;
     // After the document: it goes first, and with it a count it asked for.
@@ -212,6 +221,9 @@ private:
     std::optional<ShownMatch> m_shownMatch;     // the last find in all fields, until the rows change
     std::optional<bool> m_fieldStepWaiting;     // a step (forward?) waits for the count
     int m_shownPercent = -1;
+    wxString m_lastOutcome;     // the status bar's last panel until the next outcome
+    int m_givenCommand = 0;     // the command whose handler runs now (0: none, or not one of the table's)
+    bool m_runningPutOff = false;
     std::deque<std::function<void()>> m_boxes;  // boxes outcomes need, not yet opened
     int m_asking = 0;                           // a box or a question is open: what waits, waits on
     std::shared_ptr<wxPrintDialogData> m_printChoices;  // the operator's last print settings

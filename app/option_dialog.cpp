@@ -98,6 +98,7 @@ TFormOption::TFormOption(wxWindow* parent, DialogService& dialogs)
     SetClientSize(std::max(designed.x, needed.x), std::max(designed.y, needed.y));
     Layout();
     Centre(wxBOTH);
+    ReadAsDialog(this);
 
     ButtonListBrowse->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Browse(EditListFile, kListFilter, true); });
     ButtonExternAppBrowse->Bind(wxEVT_BUTTON,

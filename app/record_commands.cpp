@@ -198,7 +198,26 @@ void TFormMain::PrintText(const RegisterText& text) {
     // The dialog comes first; an empty text (no file, or no lines) abandons
     // the job once its OK began it: nothing is printed and nothing is shown.
     RegisterPrintout printout([&text] { return text; }, [&data] { AbandonPrintJob(data.GetPrintData()); });
-    m_context.dialogs->Print(this, data, printout);
+    const bool printed = m_context.dialogs->Print(this, data, printout);
+    // The outcome stays in the status bar, where a reader reads it again.
+    if (printout.NothingPrinted()) {
+        TellOutcome("Nothing to print: the register has no lines");
+    } else if (!printed) {
+        TellOutcome(wxPrinterBase::GetLastError() == wxPRINTER_ERROR ? "Printing failed" : "Printing cancelled");
+    } else {
+        int first = 1, last = 0, from = 0, to = 0;
+        printout.GetPageInfo(&first, &last, &from, &to);
+        // A range the operator chose (the toolkit leaves both at 0 otherwise).
+        if (!data.GetAllPages() && data.GetFromPage() >= 1 && data.GetToPage() >= data.GetFromPage()) {
+            first = std::max(first, data.GetFromPage());
+            last = std::min(last, data.GetToPage());
+        }
+        const int pages = std::max(0, last - first + 1);
+        wxString outcome = wxString::Format("Printed %d page%s", pages, pages == 1 ? "" : "s");
+        if (const std::string file = PrintedToFile(data.GetPrintData()); !file.empty())
+            outcome += " to " + wxString::FromUTF8(file);
+        TellOutcome(outcome);
+    }
 }
 
 void TFormMain::SendRegistration() {

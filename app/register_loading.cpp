@@ -2,8 +2,12 @@
 // the register's file work: every outcome comes through the document's
 // mailbox and is delivered here, on the window's thread; boxes and questions
 // an outcome needs open after delivery, one at a time.
+#include <wx/menuitem.h>
 #include <wx/utils.h>
 
+#include <stdexcept>
+
+#include "commands.h"
 #include "main_window.h"
 #include "message_boxes.h"
 #include "frame_list.h"
@@ -48,6 +52,9 @@ void TFormMain::WireRegisterLoading() {
 void TFormMain::FinishRegisterLoad() {
     const PendingLoad load = *m_load;
     m_load.reset();
+    // A load the operator waited for (its progress was shown, or a command
+    // waits for it) ends aloud, once; a quick one at start-up needs no words.
+    const bool waitedFor = !load.atStartUp || load.progressShown || m_document.HasPutOff();
     // A new path without a file: the list stays, and the next change writes it there.
     const auto keepRows = [&] {
         if (!load.keepRowsWithoutFile || !m_document.LoadFoundNoFile()) return false;
@@ -64,8 +71,8 @@ void TFormMain::FinishRegisterLoad() {
             SettleRegistrationFile(*m_settings, m_options, m_document.Path());
         FillRegistrationList();
         RefreshStatusBar();
-        // At start-up the list says its rows itself; a register read anew is told.
-        if (!load.atStartUp) TellOutcome("Registration List read");
+        if (waitedFor)
+            TellOutcome(wxString::Format("Registration List read: %zu item(s)", Model().Size()), false);
     } catch (const std::exception& e) {
         if (keepRows()) return;  // as one whose folder cannot be reached
         m_document.DropFirstRows();
@@ -82,14 +89,47 @@ void TFormMain::FinishRegisterLoad() {
     }
 }
 
+namespace {
+
+// What the operator calls a command: its caption without the accelerator's mark and the dots.
+wxString CommandName(int id) {
+    try {
+        wxString name = wxMenuItem::GetLabelText(wxString::FromUTF8(CommandById(id).caption));
+        name.Replace("...", "");
+        return name;
+    } catch (const std::logic_error&) {  // Enter in a field, or a command of no menu
+        return "this command";
+    }
+}
+
+}  // namespace
+
 bool TFormMain::PutOffWhileBusy(std::function<void()> command) {
-    return m_document.PutOffWhileBusy(std::move(command));
+    const bool putOff = m_document.PutOffWhileBusy(std::move(command));
+    // Put off by the operator's key or click (not again while put-off ones
+    // run): said at once, as the load's progress or what the change waits for.
+    if (putOff && !m_runningPutOff && !m_closing) {
+        const wxString name = CommandName(m_givenCommand);
+        if (RegisterLoading()) {
+            TellOutcome(wxString::Format("Loading the register, %d%%: %s waits until it is read", m_document.ReadPercent(),
+                                         name),
+                        false);
+        } else {
+            wxString why = wxString::FromUTF8(m_document.WhyNoChange()).Strip(wxString::both);
+            if (why.EndsWith(".")) why.RemoveLast();
+            if (why.empty()) why = "The register is busy";
+            TellOutcome(why + "; " + name + " waits for it", false);
+        }
+    }
+    return putOff;
 }
 
 void TFormMain::RunPutOffCommands() {
     // Not while a question is open or a box waits to be shown: what waits, waits on.
     if (m_closing || m_asking || !m_boxes.empty()) return;
+    m_runningPutOff = true;
     m_document.RunPutOff([](const std::function<void()>& command) { Guarded(command); });
+    m_runningPutOff = false;
 }
 
 void TFormMain::TakeFileOutcomes() {
@@ -97,7 +137,10 @@ void TFormMain::TakeFileOutcomes() {
     // outcomes wait in the mailbox until it is closed.
     if (m_closing || m_asking) return;
     m_document.Deliver();
-    if (RegisterLoading() && m_document.ReadPercent() != m_shownPercent && !InHintState()) RefreshStatusBar();
+    if (RegisterLoading() && m_document.ReadPercent() != m_shownPercent && !InHintState()) {
+        if (m_load && m_shownPercent >= 0) m_load->progressShown = true;
+        RefreshStatusBar();
+    }
     UpdateCommandStates();
     if (!m_boxes.empty()) {
         CallAfter([this] { OpenNextBox(); });

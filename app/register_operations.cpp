@@ -44,11 +44,16 @@ void TFormMain::WireRegisterDocument() {
     };
     // A store waiting for another desk's turn: told in the status bar (and
     // once to screen readers); Esc stops the waiting, the change kept.
-    m_document.onWaitingForLock = [this](const std::string& message) {
-        if (message.empty())
+    // Once the waiting ends its words give way (the store's outcome follows).
+    m_document.onWaitingForLock = [this, told = std::make_shared<wxString>()](const std::string& message) {
+        if (message.empty()) {
+            if (!told->empty() && m_lastOutcome == *told) m_lastOutcome.clear();
+            told->clear();
             RefreshStatusBar();
-        else
-            TellOutcome(wxString::FromUTF8(message));
+        } else {
+            *told = wxString::FromUTF8(message);
+            TellOutcome(*told);
+        }
         UpdateCommandStates();
     };
     // Esc stops a store waiting for another desk's lock or for an earlier
@@ -131,18 +136,24 @@ void TFormMain::RefreshStatusBar() {
     bar->SetStatusStyles(3, styles);
     bar->SetStatusText(texts.registrationList, 0);
     bar->SetStatusText(texts.activeItem, 1);
-    bar->SetStatusText("", 2);
+    bar->SetStatusText(m_lastOutcome.empty() ? wxString() : " " + m_lastOutcome, 2);
     ShowStatusToScreenReaders(bar);
 }
 
-void TFormMain::TellOutcome(const wxString& outcome) {
-    wxStatusBar* bar = GetStatusBar();
-    // The outcome stands in the last panel until the status bar changes again;
-    // a hint left standing (Windows opens a menu for its shortcut) gives way.
+void TFormMain::TellOutcome(const wxString& outcome, bool withCount) {
+    // The outcome stands in the last panel until the next one, whatever the
+    // selection does meanwhile; a hint left standing (Windows opens a menu
+    // for its shortcut) gives way.
+    m_lastOutcome = outcome;
     RefreshStatusBar();
-    bar->SetStatusText(" " + outcome, 2);
-    const StatusTexts now = MakeStatusTexts(Model().Size(), 0, std::nullopt);  // the count, whatever is selected
-    AnnounceToScreenReaders(bar, outcome + ". " + wxString(now.registrationList).Strip(wxString::both));
+    wxString said = outcome;
+    if (withCount) {
+        const StatusTexts now = MakeStatusTexts(Model().Size(), 0, std::nullopt);  // the count, whatever is selected
+        // A sentence that ends in its own mark ("storing…") takes no full stop after it.
+        said += (said.EndsWith(wxString::FromUTF8("\u2026")) || said.EndsWith(".") ? " " : ". ") +
+                wxString(now.registrationList).Strip(wxString::both);
+    }
+    AnnounceToScreenReaders(GetStatusBar(), said);
 }
 
 void TFormMain::ShowStatusHint(const wxString& hint) {

@@ -21,4 +21,8 @@ int LastPageOfAbandonedJob();
 // that a print without the dialog goes the whole way a printed page goes.
 void PrintToPdfFile(wxPrintData& data, const std::string& path);
 
+// The file a finished job was written to (UTF-8), where the operator chose to
+// print to a file; empty where it went to a printer.
+std::string PrintedToFile(const wxPrintData& data);
+
 }  // namespace corv

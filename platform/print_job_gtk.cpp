@@ -32,4 +32,21 @@ void PrintToPdfFile(wxPrintData& data, const std::string& path) {
     gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
 }
 
+std::string PrintedToFile(const wxPrintData& data) {
+    wxGtkPrintNativeData* native = Native(data);
+    GtkPrintSettings* settings = native ? native->GetPrintConfig() : nullptr;
+    if (!settings) return {};
+    // The settings keep the last output file also when a printer was chosen
+    // after it: only the desktop's print-to-file printer writes there.
+    const gchar* printer = gtk_print_settings_get_printer(settings);
+    const gchar* uri = gtk_print_settings_get(settings, GTK_PRINT_SETTINGS_OUTPUT_URI);
+    if (!printer || !uri) return {};
+    const std::string name = printer;
+    if (name != "Print to File" && name != g_dgettext("gtk30", "Print to File")) return {};
+    gchar* path = g_filename_from_uri(uri, nullptr, nullptr);
+    const std::string file = path ? path : "";
+    g_free(path);
+    return file;
+}
+
 }  // namespace corv

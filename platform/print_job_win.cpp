@@ -17,4 +17,9 @@ void PrintToPdfFile(wxPrintData& data, const std::string& path) {
     data.SetPrintMode(wxPRINT_MODE_FILE);
 }
 
+std::string PrintedToFile(const wxPrintData& data) {
+    if (data.GetPrintMode() != wxPRINT_MODE_FILE) return {};
+    return data.GetFilename().utf8_string();
+}
+
 }  // namespace corv

@@ -4,9 +4,11 @@
 // screen_reader_table_gtk.cpp.
 #include <gtk/gtk.h>
 #include <wx/statbox.h>
+#include <wx/toplevel.h>
 #include <wx/window.h>
 
 #include "screen_reader.h"
+#include "window_show.h"
 
 namespace corv {
 
@@ -77,5 +79,14 @@ void ReadMessageBoxesByTitle() {
     };
     g_signal_add_emission_hook(g_signal_lookup("map", GTK_TYPE_WIDGET), 0, named, nullptr, nullptr);
 }
+
+namespace {
+// The toolkit keeps its choice to wait in a member only its subclasses reach.
+struct DeferredShow : wxTopLevelWindow {
+    static constexpr bool wxTopLevelWindow::*kMember = &DeferredShow::m_deferShow;
+};
+}  // namespace
+
+void ShowWithoutWaitingForTheFrame(wxTopLevelWindow* window) { window->*DeferredShow::kMember = false; }
 
 }  // namespace corv

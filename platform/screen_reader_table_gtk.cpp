@@ -1,14 +1,20 @@
 // Screen readers reach GTK programs through ATK. The toolkit draws its list
-// itself on GTK, so that list gets an ATK table of its own here: cells made
-// when asked for, so a million rows cost nothing.
+// itself on GTK, so that list gets an ATK table of its own here. Its children
+// are the cells of the rows on the screen, made once when first asked for and
+// kept while they stand: a reader that walks every object of the window (to
+// find its status bar, or for a flat review) meets a screenful of cells, not a
+// million rows' worth made and dropped one after another. A cell of any row is
+// still reached through the table's own calls (a row, a column).
 #include "screen_reader.h"
 #include "own_accessible_gtk.h"
 
 #include <gtk/gtk-a11y.h>
 #include <gtk/gtk.h>
+#include <wx/listctrl.h>
 #include <wx/statbox.h>
 #include <wx/window.h>
 
+#include <algorithm>
 #include <climits>
 #include <map>
 #include <utility>
@@ -60,13 +66,21 @@ public:
     // The cell's object, the same one each time while its row stands (a new reference).
     AtkObject* RefCell(long row, int column);
     int Columns() const { return m_table.ColumnCount(); }
+    // The rows on the screen now: the table's children are their cells, in order.
+    struct Shown {
+        long first = 0, count = 0;
+        bool Has(long row) const { return row >= first && row < first + count; }
+    };
+    Shown RowsShown() const;
     // The screen's origin of the window that holds the table (for window-relative extents).
     wxPoint TopLevelOrigin() const;
 
 private:
     static gboolean OnFocusIn(GtkWidget*, GdkEvent*, gpointer self);
     void AnnounceFocusedRow();
-    void DropCells(bool keepFocusedRow);
+    // Lets go of cells: all of them, or (keepShown) those of the rows neither
+    // on the screen nor focused. Each is told to readers as gone.
+    void DropCells(bool keepShown);
 
     wxWindow* m_window;
     GtkWidget* m_widget;
@@ -79,6 +93,8 @@ private:
     bool m_focusedSelected = false;
     gulong m_focusHandler = 0;
     guint m_pendingAnnouncement = 0;
+    // Cells kept beyond the screen's (those of rows asked for by row and column).
+    static constexpr size_t kKeptCells = 1024;
 };
 
 }  // namespace corv
@@ -108,21 +124,37 @@ int ClampedInt(long value) { return value > INT_MAX ? INT_MAX : static_cast<int>
 
 // ---- the table ----
 
+// Children and indexes count the cells of the rows on the screen only.
 gint TableChildren(AtkObject* object) {
     AtkTableReading* reading = ReadingOf(object);
     if (!reading) return 0;
-    return ClampedInt(reading->Table().RowCount() * reading->Columns());
+    return ClampedInt(reading->RowsShown().count * reading->Columns());
+}
+
+long RowOfIndex(AtkTableReading* reading, gint index) {
+    const int columns = reading->Columns();
+    if (index < 0 || columns == 0) return -1;
+    const auto shown = reading->RowsShown();
+    const long row = shown.first + index / columns;
+    return shown.Has(row) ? row : -1;
+}
+
+gint IndexOfCell(AtkTableReading* reading, long row, int column) {
+    const auto shown = reading->RowsShown();
+    if (!shown.Has(row) || column < 0 || column >= reading->Columns()) return -1;
+    return ClampedInt((row - shown.first) * reading->Columns() + column);
 }
 
 AtkObject* TableRefChild(AtkObject* object, gint index) {
     AtkTableReading* reading = ReadingOf(object);
-    if (!reading || index < 0 || reading->Columns() == 0) return nullptr;
-    return reading->RefCell(index / reading->Columns(), index % reading->Columns());
+    if (!reading) return nullptr;
+    const long row = RowOfIndex(reading, index);
+    return row >= 0 ? reading->RefCell(row, index % reading->Columns()) : nullptr;
 }
 
 AtkStateSet* TableStates(AtkObject* object) {
     AtkStateSet* states = ATK_OBJECT_CLASS(corv_table_parent_class)->ref_state_set(object);
-    // Clients must not walk the cells: there may be millions.
+    // Clients need not walk the cells: those of any row are reached by row and column.
     atk_state_set_add_state(states, ATK_STATE_MANAGES_DESCENDANTS);
     return states;
 }
@@ -133,15 +165,15 @@ AtkObject* RefAt(AtkTable* table, gint row, gint column) {
 }
 gint IndexAt(AtkTable* table, gint row, gint column) {
     AtkTableReading* reading = ReadingOf(table);
-    return reading ? row * reading->Columns() + column : -1;
+    return reading ? IndexOfCell(reading, row, column) : -1;
 }
 gint ColumnAtIndex(AtkTable* table, gint index) {
     AtkTableReading* reading = ReadingOf(table);
-    return reading && reading->Columns() ? index % reading->Columns() : -1;
+    return reading && RowOfIndex(reading, index) >= 0 ? index % reading->Columns() : -1;
 }
 gint RowAtIndex(AtkTable* table, gint index) {
     AtkTableReading* reading = ReadingOf(table);
-    return reading && reading->Columns() ? index / reading->Columns() : -1;
+    return reading ? static_cast<gint>(RowOfIndex(reading, index)) : -1;
 }
 gint ColumnCount(AtkTable* table) {
     AtkTableReading* reading = ReadingOf(table);
@@ -241,7 +273,7 @@ AtkObject* CellParent(AtkObject* object) {
 
 gint CellIndex(AtkObject* object) {
     CorvCell* cell = CellOf(object);
-    return cell->reading ? ClampedInt(cell->row * cell->reading->Columns() + cell->column) : -1;
+    return cell->reading ? IndexOfCell(cell->reading, cell->row, cell->column) : -1;
 }
 
 AtkStateSet* CellStates(AtkObject* object) {
@@ -410,26 +442,49 @@ AtkTableReading::~AtkTableReading() {
 
 AtkObject* AtkTableReading::RefCell(long row, int column) {
     if (row < 0 || row >= m_table.RowCount() || column < 0 || column >= Columns()) return nullptr;
-    auto& cell = m_cells[{row, column}];
-    if (!cell) {
-        cell = ATK_OBJECT(g_object_new(corv_cell_get_type(), nullptr));
-        CellOf(cell)->reading = this;
-        CellOf(cell)->row = row;
-        CellOf(cell)->column = column;
-        atk_object_set_role(cell, ATK_ROLE_TABLE_CELL);
-        atk_object_set_parent(cell, m_accessible);
-        // A reader that walks a few rows leaves their cells behind; the focused row's stay.
-        if (m_cells.size() > 512) {
-            DropCells(true);
-            return RefCell(row, column);
-        }
-    }
+    const auto kept = m_cells.find({row, column});
+    if (kept != m_cells.end()) return ATK_OBJECT(g_object_ref(kept->second));
+    // Cells of rows a reader asked for by row and column, off the screen, are
+    // let go of in a batch once there are many; the screen's stay.
+    if (m_cells.size() >= kKeptCells) DropCells(true);
+    AtkObject* cell = ATK_OBJECT(g_object_new(corv_cell_get_type(), nullptr));
+    CellOf(cell)->reading = this;
+    CellOf(cell)->row = row;
+    CellOf(cell)->column = column;
+    atk_object_set_role(cell, ATK_ROLE_TABLE_CELL);
+    atk_object_set_parent(cell, m_accessible);
+    m_cells[{row, column}] = cell;
     return ATK_OBJECT(g_object_ref(cell));
 }
 
-void AtkTableReading::DropCells(bool keepFocusedRow) {
+AtkTableReading::Shown AtkTableReading::RowsShown() const {
+    const long rows = m_table.RowCount();
+    Shown shown;
+    // The toolkit's list tells its top row and how many fit; a partly shown
+    // last row counts, as it does for the cells' places on the screen.
+    auto* list = dynamic_cast<wxListCtrl*>(m_window);
+    if (!list) list = dynamic_cast<wxListCtrl*>(m_window->GetParent());
+    if (list) {
+        shown.first = std::clamp(list->GetTopItem(), 0L, rows);
+        shown.count = std::clamp(static_cast<long>(list->GetCountPerPage()) + 1, 0L, rows - shown.first);
+        return shown;
+    }
+    // Another table: the rows drawn around the focused one.
+    const long focused = m_table.FocusedRow();
+    if (focused < 0 || m_table.CellScreenRect(focused, 0).IsEmpty()) return shown;
+    shown.first = focused;
+    while (shown.first > 0 && !m_table.CellScreenRect(shown.first - 1, 0).IsEmpty()) --shown.first;
+    long last = focused;
+    while (last + 1 < rows && !m_table.CellScreenRect(last + 1, 0).IsEmpty()) ++last;
+    shown.count = last - shown.first + 1;
+    return shown;
+}
+
+void AtkTableReading::DropCells(bool keepShown) {
+    const Shown shown = keepShown ? RowsShown() : Shown();
     for (auto it = m_cells.begin(); it != m_cells.end();) {
-        if (keepFocusedRow && it->first.first == m_focused) {
+        const long row = it->first.first;
+        if (keepShown && (shown.Has(row) || row == m_focused)) {
             ++it;
             continue;
         }

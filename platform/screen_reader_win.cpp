@@ -3,6 +3,7 @@
 // just before it. What is left is a name other than the visible caption, which
 // the system's accessibility layer takes as an annotation on the window.
 #include "screen_reader.h"
+#include "window_show.h"
 
 #include <initguid.h>
 #include <windows.h>
@@ -101,5 +102,8 @@ void AnnounceToScreenReaders(wxWindow* statusBar, const wxString& text) {
 void KeepCaptionToItsGroup(wxStaticBox*) {}
 
 void ReadMessageBoxesByTitle() {}
+
+// Windows shows a window at the size it was given.
+void ShowWithoutWaitingForTheFrame(wxTopLevelWindow*) {}
 
 }  // namespace corv

@@ -65,6 +65,26 @@ def walk(root):
             yield from walk(child)
 
 
+def walk_everything(root, limit):
+    """Every object under root, the cells of a table included, depth first, as
+    a reader's status-bar command and its flat review walk a window: up to limit
+    objects (a walk that meets more fails its test)."""
+    seen = []
+    stack = [root]
+    while stack and len(seen) <= limit:
+        obj = stack.pop()
+        try:
+            children = [obj.getChildAtIndex(i) for i in range(min(obj.childCount, limit + 1))]
+        except Exception:  # gone while walked: a reader goes on with the rest
+            children = []
+        for child in reversed(children):
+            if child is not None:
+                stack.append(child)
+        if obj is not root:
+            seen.append(obj)
+    return seen
+
+
 def find(root, role, name=None):
     for o in walk(root):
         if o.getRoleName() == role and (name is None or o.name == name):
@@ -142,6 +162,13 @@ class Events:
 
 
 class Corvman(unittest.TestCase):
+    records = RECORDS
+
+    def write_register(self):
+        with open(self.register, "wb") as f:
+            for i in range(1, self.records + 1):
+                f.write((",".join(f'"{v}"' for v in record(i)) + "\r\n").encode())
+
     def setUp(self):
         self.folder = tempfile.mkdtemp(prefix="corv-a11y-")
         os.makedirs(os.path.join(self.folder, "bin"))
@@ -150,22 +177,26 @@ class Corvman(unittest.TestCase):
         os.mkdir(runtime, 0o700)
         shutil.copy(PROGRAM, os.path.join(self.folder, "bin", "corvman"))
         self.register = os.path.join(self.folder, "LOG", "REGLIST.CSV")
-        with open(self.register, "wb") as f:
-            for i in range(1, RECORDS + 1):
-                f.write((",".join(f'"{v}"' for v in record(i)) + "\r\n").encode())
+        self.write_register()
         env = dict(os.environ, XDG_RUNTIME_DIR=runtime)
         env.pop("NO_AT_BRIDGE", None)
-        self.process = subprocess.Popen([os.path.join(self.folder, "bin", "corvman")], env=env)
+        # What the toolkit complains of goes to a file the test reads at its end.
+        self.stderr = open(os.path.join(self.folder, "stderr.txt"), "w+")
+        self.process = subprocess.Popen([os.path.join(self.folder, "bin", "corvman")], env=env, stderr=self.stderr)
         self.app = wait_for(self._app, 20)
         self.assertIsNotNone(self.app, "the program did not show up on the accessibility bus")
         self.frame = wait_for(lambda: find(self.app, "frame", "Corvane Manager"))
-        self.table = wait_for(lambda: self._table_when_filled())
+        self.table = wait_for(lambda: self._table_when_filled(), 10 + self.records / 20000)
         self.assertIsNotNone(self.table, "no table named Registration List with the register's rows")
 
     def tearDown(self):
         self.process.kill()
         self.process.wait()
+        self.stderr.seek(0)
+        complaints = [line for line in self.stderr if "CRITICAL" in line]
+        self.stderr.close()
         shutil.rmtree(self.folder, ignore_errors=True)
+        self.assertEqual(complaints, [], "the toolkit complained on the standard error")
 
     def _app(self):
         desktop = pyatspi.Registry.getDesktop(0)
@@ -176,7 +207,7 @@ class Corvman(unittest.TestCase):
 
     def _table_when_filled(self):
         table = find(self.frame, "table", "Registration List")
-        return table if table and table.queryTable().nRows == RECORDS else None
+        return table if table and table.queryTable().nRows == self.records else None
 
     def register_bytes(self):
         with open(self.register, "rb") as f:
@@ -231,8 +262,9 @@ class ListTest(Corvman):
         self.assertEqual(self.cell(2, 0).name, "ID003")
         # A cell asked for before the rows were read again is gone, as a reader expects.
         self.assertTrue(wait_for(lambda: old_cell.getState().contains(pyatspi.STATE_DEFUNCT)))
+        # Told, and left where the status-bar command reads it.
         self.assertEqual(wait_for(lambda: self.status() if "21" in self.status() else None),
-                         "Registration List: 21 item(s)")
+                         "Registration List: 21 item(s), Registration List read again")
 
     def test_arrow_keys_move_the_focused_cell_and_the_selection_that_readers_hear(self):
         events = Events("object:active-descendant-changed", "object:state-changed:focused")
@@ -353,12 +385,61 @@ class ByEarTest(Corvman):
         self.assertIsNotNone(told.heard("Stored ID003B. Registration List: 21 item(s)"), told.seen)
         self.assertTrue(reg_id.getState().contains(pyatspi.STATE_FOCUSED))
         self.assertIn("Registration List: ", self.status())
+        # The outcome is read again with the status bar after a move in the list.
+        click(self.cell(0, 0))
+        keys("Down")
+        self.assertEqual(wait_for(lambda: self.status() if "Active item: 2" in self.status() else None),
+                         "Registration List: 1 item(s) selected, Active item: 2, Stored ID003B")
+        click(reg_id)
+        self.assertTrue(wait_for(lambda: reg_id.getState().contains(pyatspi.STATE_FOCUSED)))
 
         with open(self.register, "ab") as f:
             f.write((",".join(f'"{v}"' for v in record(RECORDS + 5)) + "\r\n").encode())
         self.assertIsNotNone(told.heard("Registration List read again. Registration List: 22 item(s)", 15), told.seen)
         self.assertTrue(reg_id.getState().contains(pyatspi.STATE_FOCUSED))
         told.stop()
+
+
+class BigRegisterTest(Corvman):
+    """A register of a million records, as a reader meets it."""
+
+    records = 1_000_000
+
+    def write_register(self):
+        with open(self.register, "wb") as f:
+            for start in range(1, self.records + 1, 100_000):
+                f.write("".join(",".join(f'"{v}"' for v in record(i)) + "\r\n"
+                                for i in range(start, min(start + 100_000, self.records + 1))).encode())
+
+    def test_the_status_bar_command_walks_a_screenful_of_cells_and_the_table_answers_after(self):
+        defunct = Events("object:state-changed:defunct")
+        limit = 3000
+        # Twice, as the command is pressed twice: the cells met the first time are met again.
+        walks = [walk_everything(self.frame, limit) for _ in range(2)]
+        pump(3)  # what the walks leave going on behind shows in these seconds
+        objects = walks[-1]
+        cells = [o for o in objects if o.getRoleName() == "table cell"]
+        sys.stderr.write(f"\n  {[len(w) for w in walks]} objects walked, {len(cells)} cells; "
+                         f"{len(defunct.seen)} defunct signals during and 3 s after the walks\n")
+        defunct.stop()
+        for objects in walks:
+            self.assertLess(len(objects), limit, "the walk went on into the rows' cells")
+            bars = [o for o in objects if o.getRoleName() == "status bar"]
+            # The load's end is told and stays beside the count.
+            self.assertEqual([bar.name for bar in bars],
+                             ["Registration List: 1000000 item(s), Registration List read: 1000000 item(s)"])
+        self.assertGreater(len(cells), 0, "no cell of the rows on the screen")
+        self.assertEqual(self.table.childCount, len(cells))
+        self.assertEqual([c.name for c in cells[:6]], record(1))
+        # Nothing goes on behind: the cells walked are kept, none made and let go of.
+        self.assertLess(len(defunct.seen), 10)
+        # The table answers at once for a row far off the screen, and the keys still work.
+        self.assertEqual(self.cell(999_999, 0).name, "ID1000000")
+        events = Events("object:active-descendant-changed", "object:state-changed:focused")
+        click(self.cell(0, 0))
+        keys("End")
+        self.assertIsNotNone(events.focused_cell("ID1000000"), "End was not announced")
+        events.stop()
 
 
 class HelpTest(unittest.TestCase):
@@ -469,6 +550,7 @@ class DialogTest(Corvman):
         keys("alt+t", "o")
         dialog = wait_for(lambda: self.window("Options"))
         self.assertIsNotNone(dialog)
+        self.assertEqual(dialog.getRoleName(), "dialog")
         for name in ("Browse for the register file", "Browse for the Registration Application"):
             self.assertIsNotNone(find(dialog, "push button", name), name)
         self.assertIsNone(find(dialog, "push button", "..."))

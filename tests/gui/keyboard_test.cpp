@@ -166,10 +166,11 @@ TEST_F(KeyboardTest, AStoreAndADeleteTellTheirOutcomeAndTheNewCount) {
     ASSERT_EQ(List()->GetItemCount(), 7);
     EXPECT_EQ(StatusText(0), " Registration List: 1 item(s) selected");
     EXPECT_EQ(StatusText(2), " Stored NEW7");
-    // The next move in the list gives the panel back to the selection.
+    // The outcome stays beside the selection as it moves, until the next one.
     List()->SetFocus();
     Press(WXK_DOWN);
-    EXPECT_EQ(StatusText(2), "");
+    EXPECT_EQ(StatusText(1), " Active item: 4");
+    EXPECT_EQ(StatusText(2), " Stored NEW7");
 
     wxTEST_DIALOG(Press(WXK_DELETE), ExpectBox(wxID_YES));
     EXPECT_EQ(StatusText(0), " Registration List: 6 item(s)");

@@ -128,6 +128,8 @@ TEST_F(LoadingTest, SaveDuringAReloadWritesTheWholeNewRegisterWithTheRecord) {
     PressKey('s', wxMOD_CONTROL);
     EXPECT_TRUE(wxIsBusy());
     EXPECT_EQ(ReadBytes(other), SampleRegister(500));  // nothing written over the register being read
+    // Said at once, where the operator (and a reader's status-bar command) reads it.
+    EXPECT_EQ(StatusText(2), " Loading the register, 0%: Save waits until it is read");
 
     Release();
     const std::string expected = SampleRegister(500) + StoredLine("NEW1", 2);
@@ -135,6 +137,7 @@ TEST_F(LoadingTest, SaveDuringAReloadWritesTheWholeNewRegisterWithTheRecord) {
     WaitForFileWork();
     EXPECT_EQ(List()->GetItemCount(), 501);
     EXPECT_EQ(ReadBytes(DefaultRegister()), SampleRegister(3));
+    EXPECT_EQ(StatusText(2), " Stored NEW1");
 }
 
 TEST_F(LoadingTest, DeleteDuringAReloadTakesNothingFromTheNewRegister) {
@@ -148,12 +151,15 @@ TEST_F(LoadingTest, DeleteDuringAReloadTakesNothingFromTheNewRegister) {
     Pump(30);
     GTestModalHook noBox(__FILE__, __LINE__, "Delete during a load");
     PressKey(WXK_DELETE);
+    EXPECT_EQ(StatusText(2), " Loading the register, 0%: Delete Item waits until it is read");
     frame->ProcessCommand(ID_DELETE);
     Release();
     // The rows chosen were the old register's: no question, nothing deleted.
     ASSERT_TRUE(WaitUntil([&] { return !frame->RegisterLoading(); }, 10000));
     Pump(200);
     EXPECT_FALSE(wxIsBusy());
+    // The load's end is told, after the words of the commands that waited for it.
+    EXPECT_EQ(StatusText(2), " Registration List read: 50 item(s)");
     EXPECT_EQ(List()->GetItemCount(), 50);
     EXPECT_EQ(ReadBytes(other), SampleRegister(50));
     EXPECT_EQ(ReadBytes(DefaultRegister()), SampleRegister(3));

@@ -75,6 +75,7 @@ TEST_F(PrintTest, EveryLineAsInTheFileInOrderAsLettersIn8PointText) {
     int pages = 0;
     const std::string text = PrintedText(&pages);
     EXPECT_EQ(pages, 1);
+    EXPECT_EQ(StatusText(2), " Printed 1 page to " + dialogs.printFile);
     ExpectEveryLineInOrder(text, reg);
     EXPECT_NE(text.find("caf\xC3\xA9 cr\xC3\xA8me \xC3\xBC"), std::string::npos) << text;
 
@@ -104,6 +105,8 @@ TEST_F(PrintTest, LongLinesWrapAtBlanksLongWordsStayWholeAndPagesFollow) {
     int pages = 0;
     const std::string text = PrintedText(&pages);
     EXPECT_GE(pages, 3);
+    // Told as many pages as the file has, where the operator reads it again.
+    EXPECT_EQ(StatusText(2), wxString::Format(" Printed %d pages to %s", pages, dialogs.printFile));
     ExpectEveryLineInOrder(text, reg);
 
     // The long line goes on over a second printed line, broken between two words.
@@ -130,6 +133,7 @@ TEST_F(PrintTest, CancelAMissingOrAnEmptyFilePrintNothing) {
     PrintAndWait();
     EXPECT_EQ(dialogs.printerAsked, 1);
     EXPECT_FALSE(std::filesystem::exists(dialogs.printFile));
+    EXPECT_EQ(StatusText(2), " Printing cancelled");
 
     dialogs.printerChosen = true;
     std::filesystem::remove(DefaultRegister());
@@ -141,6 +145,15 @@ TEST_F(PrintTest, CancelAMissingOrAnEmptyFilePrintNothing) {
     PrintAndWait();
     EXPECT_EQ(dialogs.printerAsked, 3);
     EXPECT_FALSE(std::filesystem::exists(dialogs.printFile));
+}
+
+// (Started on it: no reading again of a changed file comes to say its words after.)
+TEST_F(PrintTest, AnEmptyRegisterIsToldAsNothingToPrint) {
+    WriteRegister("");
+    Start();
+    PrintAndWait();
+    EXPECT_FALSE(std::filesystem::exists(dialogs.printFile));
+    EXPECT_EQ(StatusText(2), " Nothing to print: the register has no lines");
 }
 
 // The system's own print dialog, caught by the modal hook before GTK shows it:
