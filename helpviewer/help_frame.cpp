@@ -134,7 +134,7 @@ HelpFrame::HelpFrame()
             event.Skip();
     });
     m_page->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& event) {
-        FocusLink(-1);
+        if (!IsBeingDeleted()) FocusLink(-1);  // as the window goes, its reading may be gone
         event.Skip();
     });
     // The reader reads on where the operator scrolls with the keys; the page

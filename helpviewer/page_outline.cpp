@@ -2,6 +2,8 @@
 
 #include <wx/html/htmlcell.h>
 
+#include <algorithm>
+
 namespace corv {
 
 namespace {
