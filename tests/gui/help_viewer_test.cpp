@@ -12,6 +12,9 @@
 #include "helpviewer/help_frame.h"
 #include "process_harness.h"
 
+// Texts in a failure's message as text, not as their characters' codes.
+static void PrintTo(const wxString& text, std::ostream* out) { *out << '"' << text.utf8_string() << '"'; }
+
 namespace corv::test {
 namespace {
 
