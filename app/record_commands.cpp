@@ -196,7 +196,7 @@ void TFormMain::PrintText(const RegisterText& text) {
     if (!m_printChoices) m_printChoices = std::make_shared<wxPrintDialogData>();
     wxPrintDialogData& data = *m_printChoices;
     // The dialog comes first; an empty text (no file, or no lines) abandons
-    // the job once its OK began it: nothing is printed and nothing is shown.
+    // the job once its OK began it: nothing is printed, no box opens.
     RegisterPrintout printout([&text] { return text; }, [&data] { AbandonPrintJob(data.GetPrintData()); });
     const bool printed = m_context.dialogs->Print(this, data, printout);
     // The outcome stays in the status bar, where a reader reads it again.
