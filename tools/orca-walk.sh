@@ -2,7 +2,7 @@
 # An operator's walk through the register with the Orca screen reader, without
 # looking: find a record, hear its row, move down and back, put it on the
 # screen, change its note, store it (the question is heard, Yes), and ask for
-# the status bar. Orca speaks to no device here: every line it would say is
+# the title and the status bar, where am I and flat review. Orca speaks to no device here: every line it would say is
 # printed (from its debug log, "SPEECH OUTPUT").
 # Needs a display (xvfb-run -a), Orca (apt-get install orca) and the test
 # packages of tools/install-deps.sh.
@@ -50,6 +50,12 @@ dbus-run-session -- bash -c '
                                  xdotool key KP_Enter; sleep 0.3; xdotool keyup Insert; sleep 3
     grep -q "SPEECH OUTPUT: .*statusbar" "$WORK/orca.debug" && break
   done
+  # What else a reader asks of the whole window (the title is the first of the
+  # two presses above): where am I, and flat review, which walks what is shown
+  # (keypad 8 and 9, num lock off: the line it is on, the next one).
+  say "KP_Enter (where am I)";   key KP_Enter; sleep 1
+  say "KP_8 (flat review line)"; key KP_Up; sleep 1
+  say "KP_9 (next line)";        key KP_Prior; sleep 1
   kill "${pids[@]}" 2>/dev/null
 '
 # What Orca said after each step, in order; the echo of single keys left out.
@@ -57,7 +63,7 @@ dbus-run-session -- bash -c '
 import re, sys
 log = open(sys.argv[1], encoding="utf-8", errors="replace").read()
 said = [(m.group(1), m.group(2)) for m in
-        re.finditer(r"^(\d\d:\d\d:\d\d\.\d+) - SPEECH OUTPUT: '(.*?)' ?\{", log, re.M | re.S)]
+        re.finditer(r"^(\d\d:\d\d:\d\d\.\d+) - SPEECH OUTPUT: '(.*?)' ?\[?\{", log, re.M | re.S)]
 steps = [tuple(line.rstrip("\n").split(" === ", 1)) for line in open(sys.argv[2])]
 seconds = lambda t: sum(float(x) * f for x, f in zip(t.split(":"), (3600, 60, 1)))
 step_at = None
