@@ -35,27 +35,9 @@ bool WaitUntil(const std::function<bool()>& condition, int ms) {
 
 namespace {
 
-// The simulator presses a symbol's own key on X, without Shift: the symbols
-// over the digits and punctuation of the display's (US) keyboard go as their
-// key with Shift held.
-void CharKey(wxUIActionSimulator& sim, int c) {
-#ifndef _WIN32
-    static const std::string shifted = "!@#$%^&*()_+{}|:\"<>?~", unshifted = "1234567890-=[]\\;',./`";
-    if (const size_t at = c > 0 && c < 0x80 ? shifted.find(static_cast<char>(c)) : std::string::npos;
-        at != std::string::npos) {
-        sim.KeyDown(WXK_SHIFT);
-        sim.Char(unshifted[at]);
-        sim.KeyUp(WXK_SHIFT);
-        return;
-    }
-#endif
-    sim.Char(c);
-}
-
-}  // namespace
-
-void TypeLetter(char32_t letter) {
 #ifdef _WIN32
+// A character as the system's key event that carries it, whatever the keyboard.
+void UnicodeKey(char32_t letter) {
     INPUT keys[2] = {};
     keys[0].type = INPUT_KEYBOARD;
     keys[0].ki.wScan = static_cast<WORD>(letter);
@@ -63,6 +45,33 @@ void TypeLetter(char32_t letter) {
     keys[1] = keys[0];
     keys[1].ki.dwFlags |= KEYEVENTF_KEYUP;
     ::SendInput(2, keys, sizeof(INPUT));
+}
+#endif
+
+// The simulator presses a symbol's own key, without Shift: the symbols over
+// the digits and punctuation of a US keyboard go as their key with Shift held
+// (on X), or as the key event that carries the character (on Windows).
+void CharKey(wxUIActionSimulator& sim, int c) {
+    static const std::string shifted = "!@#$%^&*()_+{}|:\"<>?~", unshifted = "1234567890-=[]\\;',./`";
+    if (const size_t at = c > 0 && c < 0x80 ? shifted.find(static_cast<char>(c)) : std::string::npos;
+        at != std::string::npos) {
+#ifdef _WIN32
+        UnicodeKey(static_cast<char32_t>(c));
+#else
+        sim.KeyDown(WXK_SHIFT);
+        sim.Char(unshifted[at]);
+        sim.KeyUp(WXK_SHIFT);
+#endif
+        return;
+    }
+    sim.Char(c);
+}
+
+}  // namespace
+
+void TypeLetter(char32_t letter) {
+#ifdef _WIN32
+    UnicodeKey(letter);
 #else
     if (letter < 0x100) {
         wxUIActionSimulator sim;
