@@ -208,7 +208,6 @@ private:
         std::string path;
         bool atStartUp = false;
         bool keepRowsWithoutFile = false;  // Options' new path: no file there keeps the list
-        bool progressShown = false;        // the status bar's percent moved while the operator waited
     };
     std::optional<PendingLoad> m_load;
     // After the document: it goes first, and with it a count it asked for.

@@ -52,9 +52,6 @@ void TFormMain::WireRegisterLoading() {
 void TFormMain::FinishRegisterLoad() {
     const PendingLoad load = *m_load;
     m_load.reset();
-    // A load the operator waited for (its progress was shown, or a command
-    // waits for it) ends aloud, once; a quick one at start-up needs no words.
-    const bool waitedFor = !load.atStartUp || load.progressShown || m_document.HasPutOff();
     // A new path without a file: the list stays, and the next change writes it there.
     const auto keepRows = [&] {
         if (!load.keepRowsWithoutFile || !m_document.LoadFoundNoFile()) return false;
@@ -71,8 +68,8 @@ void TFormMain::FinishRegisterLoad() {
             SettleRegistrationFile(*m_settings, m_options, m_document.Path());
         FillRegistrationList();
         RefreshStatusBar();
-        if (waitedFor)
-            TellOutcome(wxString::Format("Registration List read: %zu item(s)", Model().Size()), false);
+        // Told once, at start-up too: the operator may have waited for it.
+        TellOutcome(wxString::Format("Registration List read: %zu item(s)", Model().Size()), false);
     } catch (const std::exception& e) {
         if (keepRows()) return;  // as one whose folder cannot be reached
         m_document.DropFirstRows();
@@ -137,10 +134,7 @@ void TFormMain::TakeFileOutcomes() {
     // outcomes wait in the mailbox until it is closed.
     if (m_closing || m_asking) return;
     m_document.Deliver();
-    if (RegisterLoading() && m_document.ReadPercent() != m_shownPercent && !InHintState()) {
-        if (m_load && m_shownPercent >= 0) m_load->progressShown = true;
-        RefreshStatusBar();
-    }
+    if (RegisterLoading() && m_document.ReadPercent() != m_shownPercent && !InHintState()) RefreshStatusBar();
     UpdateCommandStates();
     if (!m_boxes.empty()) {
         CallAfter([this] { OpenNextBox(); });

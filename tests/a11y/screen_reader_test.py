@@ -250,7 +250,8 @@ class ListTest(Corvman):
         self.assertEqual(table.getColumnAtIndex(cell.getIndexInParent()), 2)
         self.assertEqual(cell.queryTableCell().get_position(), (True, 1, 2))
         self.assertEqual(cell.parent, self.table)
-        self.assertEqual(self.status(), "Registration List: 20 item(s)")
+        # The reading's end is told at start-up, and stays until the next outcome.
+        self.assertEqual(self.status(), "Registration List: 20 item(s), Registration List read: 20 item(s)")
 
     def test_rows_another_program_writes_reach_the_table(self):
         old_cell = self.cell(2, 0)
@@ -272,7 +273,7 @@ class ListTest(Corvman):
         self.assertIsNotNone(events.focused_cell("ID001"), "the clicked row was not announced")
         # The status bar follows clicks and keyboard moves, and readers read it.
         self.assertEqual(wait_for(lambda: self.status() if "Active" in self.status() else None),
-                         "Registration List: 1 item(s) selected, Active item: 1")
+                         "Registration List: 1 item(s) selected, Active item: 1, Registration List read: 20 item(s)")
         keys("Down")
         cell = events.focused_cell("ID002")
         self.assertIsNotNone(cell, "Down did not announce the next row")
@@ -355,7 +356,7 @@ class ByEarTest(Corvman):
         self.assertTrue(wait_for(lambda: table.nSelectedRows == 2), "Shift+Down selected nothing")
         self.assertEqual(sorted(table.getSelectedRows()), [4, 5])
         self.assertEqual(wait_for(lambda: self.status() if "2 item(s) selected" in self.status() else None),
-                         "Registration List: 2 item(s) selected, Active item: 5")
+                         "Registration List: 2 item(s) selected, Active item: 5, Registration List read: 20 item(s)")
         keys("Delete")
         box = wait_for(lambda: find(self.app, "alert", "Confirm"))
         self.assertIsNotNone(box, "the Delete key asked nothing")
