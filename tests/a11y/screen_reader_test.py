@@ -171,6 +171,8 @@ class Corvman(unittest.TestCase):
 
     def setUp(self):
         self.folder = tempfile.mkdtemp(prefix="corv-a11y-")
+        # Undone also when the start fails (tearDown runs only after a setUp that ended).
+        self.addCleanup(shutil.rmtree, self.folder, ignore_errors=True)
         os.makedirs(os.path.join(self.folder, "bin"))
         os.makedirs(os.path.join(self.folder, "LOG"))
         runtime = os.path.join(self.folder, "run")
@@ -182,20 +184,23 @@ class Corvman(unittest.TestCase):
         env.pop("NO_AT_BRIDGE", None)
         # What the toolkit complains of goes to a file the test reads at its end.
         self.stderr = open(os.path.join(self.folder, "stderr.txt"), "w+")
+        self.addCleanup(self.stderr.close)
         self.process = subprocess.Popen([os.path.join(self.folder, "bin", "corvman")], env=env, stderr=self.stderr)
+        self.addCleanup(self.stop_program)
         self.app = wait_for(self._app, 20)
         self.assertIsNotNone(self.app, "the program did not show up on the accessibility bus")
         self.frame = wait_for(lambda: find(self.app, "frame", "Corvane Manager"))
         self.table = wait_for(lambda: self._table_when_filled(), 10 + self.records / 20000)
         self.assertIsNotNone(self.table, "no table named Registration List with the register's rows")
 
-    def tearDown(self):
+    def stop_program(self):
         self.process.kill()
         self.process.wait()
+
+    def tearDown(self):
+        self.stop_program()
         self.stderr.seek(0)
         complaints = [line for line in self.stderr if "CRITICAL" in line]
-        self.stderr.close()
-        shutil.rmtree(self.folder, ignore_errors=True)
         self.assertEqual(complaints, [], "the toolkit complained on the standard error")
 
     def _app(self):
