@@ -16,8 +16,8 @@
 #include "message_boxes.h"
 #include "ini_file.h"
 #include "program_paths.h"
-#include "register/register_document.h"
 #include "register/field_finder.h"
+#include "register/register_document.h"
 #include "register/ui/status_texts.h"
 #include "settings.h"
 
@@ -88,12 +88,12 @@ public:
     void StoreRegistration();
     void DeleteRegistrationItems();
     void FindItem();
-    void FocusSearch();
-    void ShowPane(int pane, bool focusField);
-    void PrintRegistrationList();
     // The next (or previous) row, from the focused one, that holds the search
     // box's text in any field; round the ends, saying so.
     void FindInFields(bool forward);
+    void FocusSearch();
+    void ShowPane(int pane, bool focusField);
+    void PrintRegistrationList();
     void SendRegistration();
 
     // Frame commands.
@@ -153,10 +153,10 @@ private:
     void ListViewListClick();
     void WireRegisterDocument();
     void WireRegisterLoading();
+    void WireFieldFinder();
     void FinishRegisterLoad();
     // A command that needs the register's rows, given while they are read or
     // while a change is being written, is run once that is done, in the order
-    void WireFieldFinder();
     // given (the busy pointer shows meanwhile); true when it was put off.
     bool PutOffWhileBusy(std::function<void()> command);
     void RunPutOffCommands();
@@ -202,14 +202,6 @@ private:
     std::unique_ptr<IniFile> m_settings;
     OptionStrc m_options;
     RegisterDocument m_document;
-    std::unique_ptr<RegisterWatch> m_watch;
-    // What the window does with the register being read once it is in.
-    struct PendingLoad {
-        std::string path;
-        bool atStartUp = false;
-        bool keepRowsWithoutFile = false;  // Options' new path: no file there keeps the list
-    };
-    std::optional<PendingLoad> m_load;
     // After the document: it goes first, and with it a count it asked for.
     std::unique_ptr<FieldFinder> m_fieldFinder;
     struct ShownMatch {
@@ -219,6 +211,14 @@ private:
     };
     std::optional<ShownMatch> m_shownMatch;     // the last find in all fields, until the rows change
     std::optional<bool> m_fieldStepWaiting;     // a step (forward?) waits for the count
+    std::unique_ptr<RegisterWatch> m_watch;
+    // What the window does with the register being read once it is in.
+    struct PendingLoad {
+        std::string path;
+        bool atStartUp = false;
+        bool keepRowsWithoutFile = false;  // Options' new path: no file there keeps the list
+    };
+    std::optional<PendingLoad> m_load;
     int m_shownPercent = -1;
     wxString m_lastOutcome;     // the status bar's last panel until the next outcome
     int m_givenCommand = 0;     // the command whose handler runs now (0: none, or not one of the table's)

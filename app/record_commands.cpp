@@ -244,6 +244,9 @@ void TFormMain::BindRecordCommands() {
     OnCommand(ID_SAVE, [this] { StoreRegistration(); });
     OnCommand(ID_DELETE, [this] { DeleteRegistrationItems(); });
     OnCommand(ID_FIND, [this] { FindItem(); });
+    WireFieldFinder();
+    OnCommand(ID_FIND_NEXT_FIELDS, [this] { FindInFields(true); });
+    OnCommand(ID_FIND_PREVIOUS_FIELDS, [this] { FindInFields(false); });
     OnCommand(ID_FIND_ITEM, [this] { FocusSearch(); });
     OnCommand(ID_PRINT, [this] { PrintRegistrationList(); });
     OnCommand(ID_VIEW_NOTE, [this] { ShowPane(TFrameView::kNotePane, false); });
@@ -262,9 +265,6 @@ void TFormMain::BindRecordCommands() {
         if (m_frameList->ButtonFind->IsEnabled()) Guarded([this] { FindItem(); });
     });
     search->Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& event) {
-    WireFieldFinder();
-    OnCommand(ID_FIND_NEXT_FIELDS, [this] { FindInFields(true); });
-    OnCommand(ID_FIND_PREVIOUS_FIELDS, [this] { FindInFields(false); });
         event.Skip();
         m_frameList->ButtonFind->SetDefault();
     });
