@@ -262,7 +262,8 @@ void TFormMain::BindRecordCommands() {
     // the focus the Find button is the default button.
     auto* search = m_frameList->EditSearch;
     search->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) {
-        if (m_frameList->ButtonFind->IsEnabled()) Guarded([this] { FindItem(); });
+        // As the menu's Find: one put off during a load says which command waits.
+        if (m_frameList->ButtonFind->IsEnabled()) ProcessCommand(ID_FIND);
     });
     search->Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& event) {
         event.Skip();
