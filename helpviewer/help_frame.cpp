@@ -117,7 +117,8 @@ HelpFrame::HelpFrame()
     m_page->Bind(wxEVT_HTML_LINK_CLICKED, &HelpFrame::OnLink, this);
     // Esc closes the viewer, as it closes the system's own; Alt+Left and
     // Alt+Right go back and forward wherever the keyboard is. On the page,
-    // Tab and Shift+Tab walk its links before they leave it.
+    // Tab and Shift+Tab walk its links before they leave it, and the letters
+    // H and K (the page takes no typing) go by headings and links.
     Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
         const int key = event.GetKeyCode();
         const bool onPage = FindFocus() == m_page;
@@ -128,6 +129,8 @@ HelpFrame::HelpFrame()
         else if (onPage && key == WXK_TAB && (event.GetModifiers() & ~wxMOD_SHIFT) == 0 &&
                  TabThroughLinks(!event.ShiftDown()))
             return;
+        else if (onPage && (key == 'H' || key == 'K') && (event.GetModifiers() & ~wxMOD_SHIFT) == 0)
+            key == 'H' ? ToHeading(!event.ShiftDown()) : ToLink(!event.ShiftDown());
         else if (onPage && (key == WXK_RETURN || key == WXK_NUMPAD_ENTER) && !event.HasAnyModifiers() && m_link >= 0)
             FollowLink(static_cast<size_t>(m_link));
         else
@@ -270,6 +273,40 @@ bool HelpFrame::TabThroughLinks(bool forward) {
     if (!forward && m_link < 0) return false;
     FocusLink(next);
     return true;
+}
+
+long HelpFrame::ReadingPlace() const { return m_reading->ReadingPlace(); }
+
+// From the reading place: the first heading after it, or the last before it.
+void HelpFrame::ToHeading(bool forward) {
+    const auto& headings = m_outline.headings;
+    const long at = ReadingPlace();
+    int to = -1;
+    for (size_t i = 0; i < headings.size(); ++i) {
+        if (forward ? headings[i].start > at : headings[i].start < at) to = static_cast<int>(i);
+        if (forward && to >= 0) break;
+    }
+    if (to < 0) return;
+    const PageOutline::Heading& heading = headings[static_cast<size_t>(to)];
+    FocusLink(-1);
+    PageOf(m_page)->ShowWhole(m_outline.PageRect(heading.start, heading.end));
+    m_reading->HeadingReached(to);
+}
+
+// From the link the keyboard is on, as Tab goes; on none, from the reading place.
+void HelpFrame::ToLink(bool forward) {
+    const auto& links = m_outline.links;
+    int to = -1;
+    if (m_link >= 0) {
+        to = m_link + (forward ? 1 : -1);
+    } else {
+        const long at = ReadingPlace();
+        for (size_t i = 0; i < links.size(); ++i) {
+            if (forward ? links[i].start >= at : links[i].start < at) to = static_cast<int>(i);
+            if (forward && to >= 0) break;
+        }
+    }
+    if (to >= 0 && static_cast<size_t>(to) < links.size()) FocusLink(to);
 }
 
 wxRect HelpFrame::TextScreenRect(long start, long end) const {

@@ -23,6 +23,9 @@ namespace corv {
 // the page on the right, Back and Forward above. One window serves every
 // request; a new request shows its page in it. Tab walks the page's links
 // (Enter follows the one it is on), Alt+Left and Alt+Right go back and forward.
+// On the page, H and Shift+H go to the next and previous heading, K and
+// Shift+K to the next and previous link, for readers that leave those keys to
+// the program; past the last or first, the keys do nothing.
 class HelpFrame : public wxFrame, private ReadablePage {
 public:
     HelpFrame();
@@ -45,6 +48,8 @@ public:
     const PageOutline& Outline() const { return m_outline; }
     // The link the keyboard is on; -1 when on none.
     int FocusedLink() const { return m_link; }
+    // Where a reader reads on from: an offset in the outline's text.
+    long ReadingPlace() const;
 
 private:
     bool OpenFile(const std::string& path);
@@ -57,6 +62,8 @@ private:
     void FollowHref(const wxString& href);
     void FocusLink(int link);
     bool TabThroughLinks(bool forward);
+    void ToHeading(bool forward);
+    void ToLink(bool forward);
     void FollowLink(size_t link) override;
     wxRect TextScreenRect(long start, long end) const override;
 

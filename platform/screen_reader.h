@@ -86,6 +86,11 @@ public:
     // The keyboard is on this link of the page (-1: on none, the page itself);
     // readers are told the link has the focus.
     virtual void LinkFocused(int link) = 0;
+    // The keyboard went to this heading of the page: the reading place goes to
+    // its start, and readers are told the heading has the focus there.
+    virtual void HeadingReached(int heading) = 0;
+    // Where the reading place is, as an offset in the page's text.
+    virtual long ReadingPlace() const = 0;
 };
 // source must outlive the returned object.
 std::unique_ptr<DocumentForScreenReaders> ShowDocumentToScreenReaders(wxWindow* page, ReadablePage& source);

@@ -83,7 +83,9 @@ namespace corv {
 struct PageParts {
     std::vector<CorvPart*> children;  // headings and links in page order; held
     std::vector<CorvPart*> links;     // the links among them
+    std::vector<CorvPart*> headings;  // and the headings
     int focused = -1;                 // the link the keyboard is on
+    int heading = -1;                 // the heading the keyboard went to
     ReadablePage* source = nullptr;   // none once the page's reading is gone
     wxWindow* page = nullptr;
 };
@@ -235,7 +237,7 @@ public:
                                       link ? static_cast<int>(l) : -1);
             part->index = static_cast<gint>(doc->parts->children.size());
             doc->parts->children.push_back(part);
-            if (link) doc->parts->links.push_back(part);
+            (link ? doc->parts->links : doc->parts->headings).push_back(part);
             ++(link ? l : h);
         }
         for (CorvPart* part : doc->parts->children)
@@ -269,6 +271,7 @@ public:
         if (link >= static_cast<int>(parts->links.size())) link = -1;
         const int old = parts->focused;
         if (old == link) return;
+        if (link >= 0) LeaveHeading();
         parts->focused = link;
         if (old >= 0) atk_object_notify_state_change(ATK_OBJECT(parts->links[old]), ATK_STATE_FOCUSED, FALSE);
         if (link < 0) return;
@@ -278,16 +281,45 @@ public:
         atk_object_notify_state_change(ATK_OBJECT(part), ATK_STATE_FOCUSED, TRUE);
     }
 
+    // The caret moves first, the focus after: a reader then reads the heading
+    // as the object the keyboard is on, and reads on from the document's caret
+    // (the document has the focus still, and takes it back with the caret).
+    void HeadingReached(int heading) override {
+        CorvDocument* doc = Doc();
+        PageParts* parts = doc->parts;
+        if (heading < 0 || heading >= static_cast<int>(parts->headings.size())) return;
+        LinkFocused(-1);
+        LeaveHeading();
+        CorvPart* part = parts->headings[static_cast<size_t>(heading)];
+        doc->caret = part->start;
+        g_signal_emit_by_name(m_accessible, "text-caret-moved", static_cast<gint>(part->start));
+        parts->heading = heading;
+        atk_object_notify_state_change(ATK_OBJECT(part), ATK_STATE_FOCUSED, TRUE);
+    }
+
+    long ReadingPlace() const override { return Doc()->caret; }
+
 private:
     CorvDocument* Doc() const { return DocumentOf(m_accessible); }
+
+    void LeaveHeading() {
+        PageParts* parts = Doc()->parts;
+        const int old = parts->heading;
+        parts->heading = -1;
+        if (old >= 0)
+            atk_object_notify_state_change(ATK_OBJECT(parts->headings[static_cast<size_t>(old)]), ATK_STATE_FOCUSED,
+                                           FALSE);
+    }
 
     // The old page's parts are gone: readers holding them see them defunct.
     void DropParts() {
         PageParts* parts = Doc()->parts;
         parts->focused = -1;
+        parts->heading = -1;
         std::vector<CorvPart*> old;
         old.swap(parts->children);
         parts->links.clear();
+        parts->headings.clear();
         for (auto i = old.rbegin(); i != old.rend(); ++i) {
             (*i)->document = nullptr;
             g_signal_emit_by_name(m_accessible, "children-changed::remove", (*i)->index, *i);
@@ -409,11 +441,11 @@ static void corv_part_class_init(CorvPartClass* klass) {
         // Showing while its page is, scrolled to or not, as a document's parts are.
         if (parts->page && gtk_widget_get_mapped(parts->page->GetConnectWidget()))
             atk_state_set_add_state(states, ATK_STATE_SHOWING);
-        if (part->link >= 0) {
-            atk_state_set_add_state(states, ATK_STATE_FOCUSABLE);
-            if (parts->focused == part->link && corv::PageHasFocus(parts))
-                atk_state_set_add_state(states, ATK_STATE_FOCUSED);
-        }
+        // Links take the focus by Tab, headings by the page's H and Shift+H.
+        atk_state_set_add_state(states, ATK_STATE_FOCUSABLE);
+        const bool focused = part->link >= 0 ? parts->focused == part->link
+                                             : parts->heading >= 0 && parts->headings[static_cast<size_t>(parts->heading)] == part;
+        if (focused && corv::PageHasFocus(parts)) atk_state_set_add_state(states, ATK_STATE_FOCUSED);
         return states;
     };
 }

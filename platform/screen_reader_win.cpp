@@ -35,6 +35,8 @@ public:
     explicit PageValue(wxWindow* page) : m_page(page) {}
     void MoveReadingPlace(int) override {}  // readers there read the page's value whole
     void LinkFocused(int) override {}
+    void HeadingReached(int) override {}
+    long ReadingPlace() const override { return 0; }
     void PageShown(const PageForScreenReaders& page) override;
 
 private:

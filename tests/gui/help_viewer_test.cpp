@@ -6,6 +6,7 @@
 #include <wx/listbox.h>
 #include <wx/notebook.h>
 
+#include <cctype>
 #include <csignal>
 
 #include "gui_harness.h"
@@ -211,6 +212,74 @@ TEST_F(HelpViewerTest, TabWalksThePagesLinksMarkedAndEnterFollowsTheOneItIsOn) {
     sim.Char(WXK_TAB, wxMOD_SHIFT);
     EXPECT_TRUE(WaitUntil([&] { return wxWindow::FindFocus() != viewer->Page(); }, 5000));
     EXPECT_EQ(viewer->FocusedLink(), -1);
+}
+
+// The page's own quick keys: H and Shift+H go from the reading place to the
+// next and previous heading, K and Shift+K from link to link as Tab does; past
+// the last or first they stay (shown by the key after, which steps back one).
+// In the search field the letters are typed.
+TEST_F(HelpViewerTest, HAndKGoByHeadingsAndLinksOnThePageAndStayAtTheEnds) {
+    viewer->Open(kHelpFile);
+    viewer->Raise();
+    viewer->Page()->SetFocus();
+    ASSERT_TRUE(WaitUntil([&] { return wxWindow::FindFocus() == viewer->Page(); }, 5000));
+    const PageOutline& outline = viewer->Outline();
+    ASSERT_EQ(outline.headings.size(), 4u);
+    ASSERT_EQ(outline.links.size(), 4u);
+    ASSERT_EQ(viewer->ReadingPlace(), 0);
+    ASSERT_EQ(outline.headings[0].start, 0);  // the page opens on its first heading
+    wxUIActionSimulator sim;
+    // Keys as letters, a capital one with Shift.
+    const auto press = [&](const std::string& keys) {
+        for (char key : keys) sim.Char(std::toupper(key), std::isupper(key) ? wxMOD_SHIFT : wxMOD_NONE);
+    };
+    const auto at = [&](long start, int link) {
+        return WaitUntil([&] { return viewer->ReadingPlace() == start && viewer->FocusedLink() == link; }, 5000);
+    };
+    const std::vector<std::pair<std::string, size_t>> headingSteps = {
+        {"h", 1}, {"h", 2}, {"h", 3}, {"hH", 2}, {"H", 1}, {"H", 0}, {"Hh", 1}};
+    for (const auto& [keys, heading] : headingSteps) {
+        press(keys);
+        EXPECT_TRUE(at(outline.headings[heading].start, -1))
+            << keys << " to heading " << heading << ": at " << viewer->ReadingPlace();
+    }
+    // On a heading, K goes to the first link after it; H leaves the link for the next heading.
+    size_t after = 0;
+    while (after < outline.links.size() && outline.links[after].start <= outline.headings[1].start) ++after;
+    ASSERT_LT(after, outline.links.size());
+    press("k");
+    EXPECT_TRUE(at(outline.links[after].start, static_cast<int>(after))) << "at " << viewer->ReadingPlace();
+    EXPECT_EQ(viewer->Page()->SelectionToText(), outline.TextOf(outline.links[after].start, outline.links[after].end));
+    size_t next = 0;
+    while (next < outline.headings.size() && outline.headings[next].start <= outline.links[after].start) ++next;
+    ASSERT_LT(next, outline.headings.size());
+    press("h");
+    EXPECT_TRUE(at(outline.headings[next].start, -1)) << "at " << viewer->ReadingPlace();
+    EXPECT_EQ(viewer->Page()->SelectionToText(), "");
+
+    viewer->Open(kHelpFile);  // from the top again: the links from the first, as Tab goes
+    ASSERT_EQ(viewer->ReadingPlace(), 0);
+    const std::vector<std::pair<std::string, int>> linkSteps = {
+        {"k", 0}, {"k", 1}, {"K", 0}, {"Kk", 1}, {"kk", 3}, {"kK", 2}};
+    for (const auto& [keys, link] : linkSteps) {
+        press(keys);
+        EXPECT_TRUE(at(outline.links[static_cast<size_t>(link)].start, link))
+            << keys << " to link " << link << ": on " << viewer->FocusedLink() << " at " << viewer->ReadingPlace();
+        EXPECT_EQ(viewer->Page()->SelectionToText(),
+                  outline.TextOf(outline.links[static_cast<size_t>(link)].start,
+                                 outline.links[static_cast<size_t>(link)].end));
+    }
+    EXPECT_EQ(wxWindow::FindFocus(), viewer->Page());  // K past the last never left the page as Tab does
+
+    const long place = viewer->ReadingPlace();
+    static_cast<wxNotebook*>(viewer->ContentsList()->GetParent())->SetSelection(1);
+    viewer->SearchBox()->SetFocus();
+    ASSERT_TRUE(WaitUntil([&] { return wxWindow::FindFocus() == viewer->SearchBox(); }, 5000));
+    press("hKkH");
+    EXPECT_TRUE(WaitUntil([&] { return viewer->SearchBox()->GetValue() == "hKkH"; }, 5000))
+        << viewer->SearchBox()->GetValue();
+    EXPECT_EQ(viewer->ReadingPlace(), place);
+    EXPECT_EQ(viewer->FocusedLink(), -1);  // the page lost the keyboard, and with it its link
 }
 
 TEST_F(HelpViewerTest, AMissingFileOrPageIsSaidSo) {
