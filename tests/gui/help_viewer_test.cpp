@@ -269,7 +269,14 @@ TEST_F(HelpViewerTest, HAndKGoByHeadingsAndLinksOnThePageAndStayAtTheEnds) {
                   outline.TextOf(outline.links[static_cast<size_t>(link)].start,
                                  outline.links[static_cast<size_t>(link)].end));
     }
-    EXPECT_EQ(wxWindow::FindFocus(), viewer->Page());  // K past the last never left the page as Tab does
+    // K past the last stays on it (Shift+Tab then goes to the one before), never
+    // leaving the link or the page as Tab does.
+    press("k");
+    ASSERT_TRUE(at(outline.links[3].start, 3));
+    press("k");
+    sim.Char(WXK_TAB, wxMOD_SHIFT);
+    EXPECT_TRUE(at(outline.links[2].start, 2)) << "on " << viewer->FocusedLink();
+    EXPECT_EQ(wxWindow::FindFocus(), viewer->Page());
 
     const long place = viewer->ReadingPlace();
     static_cast<wxNotebook*>(viewer->ContentsList()->GetParent())->SetSelection(1);
