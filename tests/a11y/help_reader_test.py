@@ -3,7 +3,7 @@
 A page is a document whose headings (with their levels) and links are objects
 of their own in page order, found by a reader's structural navigation; a link's
 action opens its page; Tab walks the links and readers hear which one has the
-focus; the lists beside the page are named. The viewer says nothing on its
+focus; H and Shift+H move the caret to a heading, which takes the focus; the lists beside the page are named. The viewer says nothing on its
 error output while it starts, opens pages and switches tabs.
 usage: help_reader_test.py CORVHELP [unittest arguments]
 """
@@ -190,6 +190,36 @@ class HelpViewer(unittest.TestCase):
             self.assertIsNotNone(self.page("Corvane Manager"), "Alt+Left did not go back")
         finally:
             pyatspi.Registry.deregisterEventListener(on_focus, "object:state-changed:focused")
+
+    def test_h_and_shift_h_move_the_caret_to_a_heading_and_give_it_the_focus(self):
+        events = []
+
+        def on_event(event):
+            try:
+                events.append((event.type, event.source.getRoleName(), event.source.name, event.detail1))
+            except Exception:
+                pass
+        kinds = ("object:text-caret-moved", "object:state-changed:focused")
+        for kind in kinds:
+            pyatspi.Registry.registerEventListener(on_event, kind)
+        try:
+            keys("Tab")  # from the contents list to the page
+            self.assertTrue(wait_for(lambda: self.document.getState().contains(pyatspi.STATE_FOCUSED)),
+                            "Tab did not bring the page the keyboard")
+            text = self.document.queryText()
+            for key, heading in (("h", "The main window"), ("h", "Settings"), ("shift+h", "The main window")):
+                del events[:]
+                keys(key)
+                focus = ("object:state-changed:focused", "heading", heading, 1)
+                self.assertTrue(wait_for(lambda: focus in events), (key, events))
+                moves = [e[3] for e in events if e[0] == "object:text-caret-moved" and e[1] == "document web"]
+                self.assertEqual(moves, [text.caretOffset], (key, events))
+                line, start, _ = text.getTextAtOffset(text.caretOffset, pyatspi.TEXT_BOUNDARY_LINE_START)
+                self.assertEqual((line.strip(), start), (heading, text.caretOffset))
+                self.assertTrue(find(self.document, "heading", heading).getState().contains(pyatspi.STATE_FOCUSED))
+        finally:
+            for kind in kinds:
+                pyatspi.Registry.deregisterEventListener(on_event, kind)
 
     def test_the_lists_beside_the_page_are_named(self):
         self.assertIsNotNone(find(self.app, "table", "Contents"), [
