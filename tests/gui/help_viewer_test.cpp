@@ -219,6 +219,8 @@ TEST_F(HelpViewerTest, TabWalksThePagesLinksMarkedAndEnterFollowsTheOneItIsOn) {
 // the last or first they stay (shown by the key after, which steps back one).
 // In the search field the letters are typed.
 TEST_F(HelpViewerTest, HAndKGoByHeadingsAndLinksOnThePageAndStayAtTheEnds) {
+    viewer->SetClientSize(viewer->GetMinClientSize());  // the page taller than its window
+    ASSERT_TRUE(WaitUntil([&] { return viewer->GetClientSize() == viewer->GetMinClientSize(); }, 5000));
     viewer->Open(kHelpFile);
     viewer->Raise();
     viewer->Page()->SetFocus();
@@ -236,12 +238,23 @@ TEST_F(HelpViewerTest, HAndKGoByHeadingsAndLinksOnThePageAndStayAtTheEnds) {
     const auto at = [&](long start, int link) {
         return WaitUntil([&] { return viewer->ReadingPlace() == start && viewer->FocusedLink() == link; }, 5000);
     };
+    // Whether a heading is wholly in the part of the page shown.
+    const auto shown = [&](size_t h) {
+        const wxRect rect = outline.PageRect(outline.headings[h].start, outline.headings[h].end);
+        int unitX = 1, unitY = 1, x = 0, y = 0;
+        viewer->Page()->GetScrollPixelsPerUnit(&unitX, &unitY);
+        viewer->Page()->GetViewStart(&x, &y);
+        const int top = y * unitY;
+        return !rect.IsEmpty() && rect.GetTop() >= top && rect.GetBottom() <= top + viewer->Page()->GetClientSize().y;
+    };
+    ASSERT_FALSE(shown(3));  // the last heading is below the part shown at first
     const std::vector<std::pair<std::string, size_t>> headingSteps = {
         {"h", 1}, {"h", 2}, {"h", 3}, {"hH", 2}, {"H", 1}, {"H", 0}, {"Hh", 1}};
     for (const auto& [keys, heading] : headingSteps) {
         press(keys);
         EXPECT_TRUE(at(outline.headings[heading].start, -1))
             << keys << " to heading " << heading << ": at " << viewer->ReadingPlace();
+        EXPECT_TRUE(shown(heading)) << keys << " to heading " << heading;
     }
     // On a heading, K goes to the first link after it; H leaves the link for the next heading.
     size_t after = 0;
