@@ -262,6 +262,7 @@ public:
             at = previous;
         }
         if (at == doc->caret) return;  // at an end: nothing new to read
+        LeaveHeading();                 // read on from it, the keyboard is on the page again
         doc->caret = at;
         g_signal_emit_by_name(m_accessible, "text-caret-moved", static_cast<gint>(at));
     }

@@ -217,6 +217,14 @@ class HelpViewer(unittest.TestCase):
                 line, start, _ = text.getTextAtOffset(text.caretOffset, pyatspi.TEXT_BOUNDARY_LINE_START)
                 self.assertEqual((line.strip(), start), (heading, text.caretOffset))
                 self.assertTrue(find(self.document, "heading", heading).getState().contains(pyatspi.STATE_FOCUSED))
+            # Reading on with the arrows, the keyboard is on the page again, not on the heading.
+            del events[:]
+            keys("Down")
+            self.assertTrue(wait_for(lambda: ("object:state-changed:focused", "heading", "The main window", 0)
+                                     in events), events)
+            self.assertGreater(text.caretOffset, start)
+            self.assertFalse(find(self.document, "heading", "The main window").getState().contains(
+                pyatspi.STATE_FOCUSED))
         finally:
             for kind in kinds:
                 pyatspi.Registry.deregisterEventListener(on_event, kind)
