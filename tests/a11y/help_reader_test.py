@@ -11,14 +11,13 @@ import os
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
 import gi
 
 gi.require_version("Atspi", "2.0")
-from gi.repository import GLib  # noqa: E402
 import pyatspi  # noqa: E402
+from reader_common import click, find, keys, wait_for, walk  # noqa: E402
 
 PROGRAM = os.path.abspath(sys.argv.pop(1))
 HELP_FILE = os.path.join(os.path.dirname(PROGRAM), "..", "Help", "Orrin.chm")
@@ -27,51 +26,8 @@ START_HEADINGS = [("Corvane Manager", 1), ("The main window", 2), ("Settings", 2
 START_LINKS = ["Registration List", "Note", "E-mail", "Options"]
 
 
-def pump():
-    context = GLib.MainContext.default()
-    while context.iteration(False):
-        pass
-
-
-def wait_for(condition, timeout=15.0):
-    """condition's value once it has one; None when it never came."""
-    end = time.monotonic() + timeout
-    while True:
-        pump()
-        try:
-            value = condition()
-        except Exception:  # the object went away or is not there yet
-            value = None
-        if value or time.monotonic() > end:
-            return value
-        time.sleep(0.05)
-
-
-def walk(root):
-    for i in range(root.childCount):
-        child = root.getChildAtIndex(i)
-        if child is None:
-            continue
-        yield child
-        if not child.getState().contains(pyatspi.STATE_MANAGES_DESCENDANTS):
-            yield from walk(child)
-
-
-def find(root, role, name=None):
-    return next((o for o in walk(root) if o.getRoleName() == role and (name is None or o.name == name)), None)
-
-
-def keys(*names):
-    subprocess.run(["xdotool", "key", "--delay", "80", *names], check=True)
-
-
 def level_of(heading):
     return int(dict(a.split(":", 1) for a in heading.getAttributes()).get("level", "0"))
-
-
-def click(obj):
-    x, y, w, h = obj.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-    subprocess.run(["xdotool", "mousemove", "--sync", str(x + w // 2), str(y + h // 2), "click", "1"], check=True)
 
 
 def matches(document, role):

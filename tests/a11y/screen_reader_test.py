@@ -16,8 +16,8 @@ import unittest
 import gi
 
 gi.require_version("Atspi", "2.0")
-from gi.repository import GLib  # noqa: E402
 import pyatspi  # noqa: E402
+from reader_common import click, find, keys, pump, wait_for, walk  # noqa: E402
 
 PROGRAM = sys.argv.pop(1)
 CAPTIONS = ["Registration ID", "Reg-Date", "License Key", "Implementation", "E-mail Address", "Note"]
@@ -26,43 +26,6 @@ RECORDS = 20
 
 def record(i):
     return [f"ID{i:03d}", "12/01/2026", f"KEY-{i:03d}", "Standard", f"user{i}@example.com", f"note {i}"]
-
-
-def pump(seconds=0.0):
-    """Lets the events that arrived reach the listeners."""
-    end = time.monotonic() + seconds
-    context = GLib.MainContext.default()
-    while True:
-        while context.iteration(False):
-            pass
-        if time.monotonic() >= end:
-            return
-        time.sleep(0.02)
-
-
-def wait_for(condition, timeout=10.0):
-    end = time.monotonic() + timeout
-    while True:
-        pump()
-        try:
-            value = condition()
-        except Exception:  # the object went away or is not there yet
-            value = None
-        if value or time.monotonic() > end:
-            return value
-        time.sleep(0.05)
-
-
-def walk(root):
-    """Every object under root, but not the cells of an object that manages them,
-    as a reader walks a window."""
-    for i in range(root.childCount):
-        child = root.getChildAtIndex(i)
-        if child is None:
-            continue
-        yield child
-        if not child.getState().contains(pyatspi.STATE_MANAGES_DESCENDANTS):
-            yield from walk(child)
 
 
 def walk_everything(root, limit):
@@ -83,13 +46,6 @@ def walk_everything(root, limit):
         if obj is not root:
             seen.append(obj)
     return seen
-
-
-def find(root, role, name=None):
-    for o in walk(root):
-        if o.getRoleName() == role and (name is None or o.name == name):
-            return o
-    return None
 
 
 def labels_of(obj):
@@ -116,17 +72,8 @@ def text_of(obj):
     return t.getText(0, t.characterCount)
 
 
-def keys(*names):
-    subprocess.run(["xdotool", "key", "--delay", "60", *names], check=True)
-
-
 def type_text(text):
     subprocess.run(["xdotool", "type", "--delay", "60", text], check=True)
-
-
-def click(obj):
-    x, y, w, h = obj.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-    subprocess.run(["xdotool", "mousemove", "--sync", str(x + w // 2), str(y + h // 2), "click", "1"], check=True)
 
 
 class Events:
