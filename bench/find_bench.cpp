@@ -11,7 +11,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "register/field_finder.h"
@@ -23,13 +22,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double Ms(Clock::time_point since) { return std::chrono::duration<double, std::milli>(Clock::now() - since).count(); }
-
-void DeliverUntil(corv::RegisterDocument& doc, const std::function<bool()>& done) {
-    while (!done()) {
-        doc.Deliver();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-}
 
 void Measure(size_t records) {
     const auto path = std::filesystem::temp_directory_path() / ("corv-find-bench-" + std::to_string(records) + ".csv");
@@ -73,7 +65,7 @@ void Measure(size_t records) {
                                                                               : "none");
         if (steps) std::printf(", next %d steps %.3f ms each, worst %.2f ms", steps, total / steps, worst);
         start = Clock::now();
-        DeliverUntil(doc, [&] { return counted || !doc.Counting(); });
+        doc.DeliverUntil([&] { return counted || !doc.Counting(); });
         std::printf("\n  %-32s count %7.1f ms: %zu matches", "", Ms(start), finder.Total().value_or(0));
         start = Clock::now();
         for (int i = 0; i < 1000; ++i) finder.Next(t.text, (records / 1000) * i, i % 2 == 0);

@@ -268,6 +268,9 @@ public:
     // Takes the outcomes that arrived, in order, and gives up a job that made
     // no progress for the stall limit. Called on the owner's thread.
     void Deliver();
+    // Waits for the mailbox and delivers, until done says so (for programs
+    // and tests without an event loop).
+    void DeliverUntil(const std::function<bool()>& done);
     // Whether any job of the document is under way.
     bool Working() const;
     // How many outcomes wait for Deliver() (for tests of what waits behind a box).
@@ -339,8 +342,6 @@ private:
     void KeepTicking();
     // The rows become fresh's, with the changes the file does not hold made again.
     void Replace(Loaded fresh);
-    // Waits for the mailbox and delivers, until done says so.
-    void DeliverUntil(const std::function<bool()>& done);
 
     std::string m_path;
     Seen m_seen;

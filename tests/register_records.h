@@ -4,7 +4,6 @@
 #include <chrono>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "register/register_document.h"
@@ -32,14 +31,12 @@ inline std::vector<std::string> IdsOf(const RegisterDocument& doc) {
     return ids;
 }
 
-// Delivers the document's outcomes, as a window's loop would, until done. The
-// minute only stops a test that would hang: no limit of the product is tried.
+// Delivers the document's outcomes as they arrive, as a window's loop would,
+// until done. The minute only stops a test that would hang: no limit of the
+// product is tried.
 inline void DeliverUntil(RegisterDocument& doc, const std::function<bool()>& done) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (!done() && std::chrono::steady_clock::now() < until) {
-        doc.Deliver();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    doc.DeliverUntil([&] { return done() || std::chrono::steady_clock::now() >= until; });
     doc.Deliver();
 }
 
